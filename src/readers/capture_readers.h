@@ -1,0 +1,50 @@
+// The three capture file readers and what they share: the outcome of one file, progress hooks
+// for the window, and the choice of reader by kind or file extension.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "telemetry/decoder_state.h"
+
+namespace nimbra {
+
+struct LoadResult {
+    bool ok = true;     // false: the file could not be read, no frame was handled
+    std::string error;  // why, e.g. "No such file or directory"
+};
+
+struct LoadHooks {
+    // SatNOGS reader: called before each line with its number (counting down to 0), so the
+    // window can show it and let pending events run.
+    std::function<void(std::int64_t lineNumber)> onCsvLine;
+    // All readers: called now and then with the bytes handled so far and the file's size.
+    std::function<void(std::size_t done, std::size_t total)> onProgress;
+};
+
+enum class CaptureKind { Kiss, Text, Satnogs };
+
+// .kss KISS, .txt gr-satellites text, .csv SatNOGS CSV (any letter case); no value otherwise.
+std::optional<CaptureKind> KindFromExtension(const std::string& path);
+// "kiss", "text", "satnogs".
+std::optional<CaptureKind> KindFromName(const std::string& name);
+
+LoadResult LoadKissFile(DecoderState& state, const std::string& path, const LoadHooks& hooks = {});
+LoadResult LoadTextFile(DecoderState& state, const std::string& path, const LoadHooks& hooks = {});
+LoadResult LoadSatnogsCsv(DecoderState& state, const std::string& path, const LoadHooks& hooks = {});
+
+// The same readers over bytes already in memory (the file readers, the fuzzers and the
+// benchmarks all come through here).
+void ReadKissBytes(DecoderState& state, std::string_view bytes, const LoadHooks& hooks = {});
+void ReadTextBytes(DecoderState& state, std::string_view bytes, const LoadHooks& hooks = {});
+void ReadSatnogsBytes(DecoderState& state, std::string_view bytes, const LoadHooks& hooks = {});
+
+LoadResult LoadCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
+                           const LoadHooks& hooks = {});
+
+// sets FrameTime from the time frame in FrameBuffer/FrameLength (KISS command byte 9).
+void TimeFromKissFrame(DecoderState& state);
+
+}  // namespace nimbra

@@ -1,0 +1,58 @@
+// SatNOGS frame exports: "YYYY-MM-DD HH:MM:SS|HEX" per CR LF line, newest first. The lines are
+// handled from the last to the first, so records come out oldest first.
+#include <cmath>
+#include <vector>
+
+#include "readers/capture_readers.h"
+#include "readers/frame_log.h"
+#include "telemetry/hex.h"
+
+namespace nimbra {
+
+void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& hooks) {
+    // Pieces between CR LF pairs; the piece after the last pair is never handled.
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0;;) {
+        std::size_t crlf = text.find("\r\n", start);
+        if (crlf == std::string_view::npos) break;
+        pieces.push_back(text.substr(start, crlf - start));
+        start = crlf + 2;
+    }
+    s.FrameLog.reserve(s.FrameLog.size() + text.size() * 3 / 2 + pieces.size() * 16);
+
+    std::size_t sinceProgress = 0;
+    for (std::size_t n = pieces.size(); n-- > 0;) {
+        const std::string_view piece = pieces[n];
+        if (hooks.onCsvLine) hooks.onCsvLine(static_cast<std::int64_t>(n));
+
+        s.FrameTime.assign(piece.substr(0, 19));
+        const std::string_view hex = piece.size() > 20 ? piece.substr(20) : std::string_view();
+        // Half the digits, a half to the even neighbour: 77 digits give 38, so do 75.
+        const auto length = static_cast<long long>(std::nearbyint(static_cast<double>(hex.size()) / 2));
+        s.FrameLength = static_cast<int>(std::min<long long>(length, 1 << 30));
+
+        const auto stored = static_cast<std::size_t>(std::min<long long>(length, kFrameBufferLast));
+        LogLineWriter line(s.FrameLog, length, stored + 2);
+        line.Group(0);  // the reader has no command byte: the log shows "00 00 " in its place
+        line.Group(0);
+        for (std::size_t i = 1; i <= stored; ++i) {
+            // Two digits per byte; the single last digit of an odd count is a byte of its own.
+            const std::string_view pair = hex.substr(2 * i - 2, 2);
+            const int hi = HexDigitValue(pair[0]);
+            const int lo = pair.size() > 1 ? HexDigitValue(pair[1]) : -1;
+            std::uint8_t value = 0;
+            if (hi >= 0) value = static_cast<std::uint8_t>(lo >= 0 ? hi * 16 + lo : hi);
+            s.FrameBuffer[i] = value;
+            line.Group(value);
+        }
+        line.Finish();
+        DispatchFrame(s, s.FrameLength);
+
+        if (hooks.onProgress && (sinceProgress += piece.size()) >= (1u << 20)) {
+            sinceProgress = 0;
+            hooks.onProgress(text.size() - static_cast<std::size_t>(piece.data() - text.data()), text.size());
+        }
+    }
+}
+
+}  // namespace nimbra

@@ -1,0 +1,124 @@
+// gr-satellites text dumps (GNU Radio's PDU print): a length line, hex lines of 16 bytes with
+// their offset, and a closing line of asterisks per frame, with optional time lines between.
+// Both print dialects are read: "pdu_length = 38" (GNU Radio 3.8) and
+// "pdu length =         38 bytes" (3.9 and later). Lines of any other kind are ignored.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "readers/capture_readers.h"
+#include "readers/frame_log.h"
+#include "telemetry/hex.h"
+
+namespace nimbra {
+namespace {
+
+constexpr std::string_view kEndMark = "*********************************";  // 33 asterisks
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The decimal number a text starts with, read the tolerant way: blanks are skipped anywhere,
+// reading stops at the first character that cannot continue the number, no number gives 0.
+double LeadingNumber(std::string_view text) {
+    std::string clean;
+    std::size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < text.size() && IsBlank(text[i])) ++i;
+    };
+    auto digits = [&] {
+        for (skipBlanks(); i < text.size() && IsDigit(text[i]); skipBlanks()) clean.push_back(text[i++]);
+    };
+    skipBlanks();
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) clean.push_back(text[i++]);
+    digits();
+    if (i < text.size() && text[i] == '.') {
+        clean.push_back(text[i++]);
+        digits();
+    }
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
+        if (j < text.size() && IsDigit(text[j])) {
+            clean.push_back('e');
+            clean.append(text.substr(i + 1, j - i - 1));
+            i = j;
+            digits();
+        }
+    }
+    if (clean.size() > 400) return HUGE_VAL;  // far beyond any frame length
+    return std::strtod(clean.c_str(), nullptr);
+}
+
+void ReadLengthLine(DecoderState& s, std::string_view line) {
+    double value = line.size() > 13 ? LeadingNumber(line.substr(13)) : 0;
+    value = std::nearbyint(value);  // a half goes to the even neighbour
+    // A length that does not fit 16 bits leaves the previous one in place.
+    if (value >= -32768 && value <= 32767) s.FrameLength = static_cast<int>(value);
+}
+
+void ReadHexLine(DecoderState& s, std::string_view line) {
+    std::size_t pos = 0;
+    auto nextToken = [&](std::string_view& token) {
+        if (pos > line.size()) return false;
+        std::size_t blank = line.find(' ', pos);
+        if (blank == std::string_view::npos) blank = line.size();
+        token = line.substr(pos, blank - pos);
+        pos = blank + 1;
+        return true;
+    };
+    std::string_view token;
+    nextToken(token);
+    std::string offsetText;
+    for (char c : token)
+        if (c != ':') offsetText.push_back(c);
+    const std::int64_t offset = ParseHex(offsetText);
+    if (offset == 0) s.FrameBuffer[0] = 0;
+    for (int k = 1; k <= 16 && nextToken(token); ++k) {
+        const std::int32_t value = ParseHex(token);  // an empty token or a lone CR gives 0
+        const std::int64_t index = offset + k;
+        if (value >= 0 && value <= 255 && index >= 0 && index <= kFrameBufferLast)
+            s.FrameBuffer[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value);
+    }
+}
+
+void EndFrame(DecoderState& s) {
+    // The log shows FrameBuffer(0) to FrameBuffer(FrameLength): the 00 of the command byte's
+    // place first. A length beyond the buffer logs what the buffer holds.
+    const int last = std::min(s.FrameLength, kFrameBufferLast);
+    const std::size_t groups = last >= 0 ? static_cast<std::size_t>(last) + 1 : 0;
+    LogLineWriter line(s.FrameLog, s.FrameLength, groups);
+    line.Groups(s.FrameBuffer.data(), groups);
+    line.Finish();
+    DispatchFrame(s, s.FrameLength);
+}
+
+}  // namespace
+
+void ReadTextBytes(DecoderState& s, std::string_view text, const LoadHooks& hooks) {
+    s.FrameLog.reserve(s.FrameLog.size() + text.size() + 64);
+    std::size_t start = 0, sinceProgress = 0;
+    for (bool last = false; !last;) {
+        const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
+        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data())
+                             : text.size();
+        last = lf == nullptr;  // the piece after the last LF is handled as well
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+
+        if (line.find("pdu_length") != std::string_view::npos ||
+            line.find("pdu length") != std::string_view::npos)
+            ReadLengthLine(s, line);
+        if (line.size() >= 14 && line[0] == '2' && line[1] == '0' && line[13] == ':')
+            s.FrameTime.assign(line.substr(0, 19));
+        if (line.size() >= 2 && line[0] == '0' && line[1] == '0') ReadHexLine(s, line);
+        if (line.find(kEndMark) != std::string_view::npos) EndFrame(s);
+
+        if (hooks.onProgress && (sinceProgress += line.size()) >= (1u << 20)) {
+            sinceProgress = 0;
+            hooks.onProgress(std::min(start, text.size()), text.size());
+        }
+    }
+}
+
+}  // namespace nimbra

@@ -1,0 +1,60 @@
+// Everything a load works on, in one owned object: the current frame, the record tables and
+// their counters, the frame log and the image store. The window and the command-line decoder
+// each own one; every test builds a fresh one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "telemetry/field_readers.h"
+#include "telemetry/frame_buffer.h"
+#include "telemetry/image_store.h"
+#include "telemetry/record_table.h"
+
+namespace nimbra {
+
+struct DecoderState {
+    // The current frame and the file it comes from.
+    FrameBytes FrameBuffer{};
+    int FrameLength = 0;  // the KISS reader counts the command byte, the others do not
+    std::string FrameTime;
+    std::string CurrentFile;
+
+    RecordTable BeaconRecords;
+    RecordTable WodRecords;
+    RecordCount BeaconCount;  // empty until the first load
+    RecordCount WodCount;
+    std::int32_t ImageFrameCount = 0;
+
+    // One line per frame logged, CR LF ended; never cleared, every load appends.
+    std::string FrameLog;
+
+    ImageStore Images;
+
+    // Shows the field helpers' bad-range message (a message box in the window).
+    Notifier notify;
+
+    // What an open command does before its files: the counters restart, the tables do not.
+    void ResetCounters() {
+        BeaconCount = 0;
+        WodCount = 0;
+        ImageFrameCount = 0;
+    }
+
+    const RecordTable& Records(Group g) const { return g == Group::Beacon ? BeaconRecords : WodRecords; }
+    std::int64_t Count(Group g) const { return CountOf(g == Group::Beacon ? BeaconCount : WodCount); }
+    // Record n of a group if it belongs to the current load (1 <= n <= count), else nullptr.
+    const TelemetryRecord* ValidRecord(Group g, std::int64_t n) const {
+        return n >= 1 && n <= Count(g) ? Records(g).Find(n) : nullptr;
+    }
+};
+
+// Sends the frame in FrameBuffer to the decoder of its frame-proper length (38 beacon, 96 WOD,
+// 138 image); any other length is only logged by the reader.
+void DispatchFrame(DecoderState& state, int frameProperLength);
+
+void DecodeBeacon(DecoderState& state);
+void DecodeWod(DecoderState& state);
+void DecodeImageFrame(DecoderState& state);
+
+}  // namespace nimbra

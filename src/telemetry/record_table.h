@@ -1,0 +1,43 @@
+// Decoded records of one group, numbered from 1. The table is never cleared: a new load
+// overwrites from record 1 on, and slots above the new count keep older records, which callers
+// must not show as data (the count says which slots are valid).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "telemetry/catalogue.h"
+
+namespace nimbra {
+
+struct TelemetryRecord {
+    std::string Time;
+    std::array<double, kParameterCount> Value{};
+};
+
+// A record counter that reads as empty text until the first load sets it.
+using RecordCount = std::optional<std::int64_t>;
+inline std::int64_t CountOf(const RecordCount& c) { return c.value_or(0); }
+std::string CountText(const RecordCount& c);
+
+class RecordTable {
+public:
+    static constexpr std::int64_t kReserved = 50000;
+
+    RecordTable() { slots_.reserve(kReserved); }
+
+    // Slot n (n >= 1) for writing; the table grows as needed, so no decoded frame is ever lost.
+    TelemetryRecord& Slot(std::int64_t n);
+    // Slot n for reading, or nullptr if it was never filled.
+    const TelemetryRecord* Find(std::int64_t n) const;
+    // Slots ever filled (the high-water mark across loads).
+    std::int64_t Filled() const { return static_cast<std::int64_t>(slots_.size()); }
+
+private:
+    std::vector<TelemetryRecord> slots_;  // slot n at slots_[n - 1]
+};
+
+}  // namespace nimbra

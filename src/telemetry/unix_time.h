@@ -1,0 +1,26 @@
+// Seconds since 1970-01-01 00:00:00 as a calendar date and time, without any time zone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nimbra {
+
+struct DateTime {
+    int year = 1970, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0;
+};
+
+// The date and time `seconds` after the epoch, to the whole second (fractions are dropped);
+// no value outside the years 100 to 9999 or for a number that is not finite.
+std::optional<DateTime> UnixTimeToDate(double seconds);
+
+// "YYYY-MM-DD HH:MM:SS": year first, so text order is time order and the time of day stands at
+// characters 12 to 19, where the charts take their labels from.
+std::string FormatDateTime(const DateTime& t);
+
+// Milliseconds since the epoch (as the KISS time frames carry them) as "YYYY-MM-DD HH:MM:SS".
+std::string FormatUnixMillis(std::uint64_t millis);
+
+}  // namespace nimbra
