@@ -1,0 +1,45 @@
+// The two exports: both record tables as semicolon-separated CSV files, and the panel's shown
+// values as a fixed-column TLM report. The window and the command-line decoder call the same
+// code, so both write byte-identical files.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "telemetry/catalogue.h"
+#include "telemetry/decoder_state.h"
+
+namespace nimbra {
+
+// What an export reports for the status line.
+struct ExportStatus {
+    bool ok = true;
+    std::string text;  // "no input file", "<path> has been written", or which file failed and why
+};
+
+// The base of every output name: the capture path cut at the first "." of its file name (not of
+// its folders). "caps/pass.2018.kss" -> "caps/pass"; a name without "." is kept whole.
+std::string OutputBase(const std::string& currentFile);
+
+// Writes OutputBase + "_wod.csv" and then OutputBase + "_beacon.csv" from the state's current
+// records, values in the general number form with `decimalSeparator`.
+ExportStatus WriteCsvFiles(const DecoderState& state, char decimalSeparator);
+
+// One parameter as the panel shows it (UTF-8 texts; units are written as single Latin-1 bytes).
+struct PanelText {
+    std::string caption, value, unit;
+};
+using PanelTexts = std::array<PanelText, kParameterCount>;
+
+// Writes OutputBase + ".tlm" from what the panel shows (parameters 0..63).
+ExportStatus WriteTlmFile(const std::string& currentFile, const PanelTexts& panel);
+
+// The panel's texts for record position v: captions and units from the catalogue, values of
+// beacon record v and WOD record v, empty past a group's count (what the command line reports).
+PanelTexts PanelTextsForPosition(const DecoderState& state, std::int64_t v, char decimalSeparator);
+
+// `text` followed by spaces up to `width`; never shortens.
+std::string PadRight(std::string_view text, int width);
+
+}  // namespace nimbra
