@@ -33,10 +33,13 @@ inline std::string ToHex(std::string_view bytes) {
 
 // Puts frame bytes at FrameBuffer[1..] (frame byte k at index k + 1).
 inline void LoadFrame(DecoderState& s, std::string_view frame) {
-    for (size_t k = 0; k < frame.size(); ++k) s.FrameBuffer[k + 1] = static_cast<std::uint8_t>(frame[k]);
+    for (size_t k = 0; k < frame.size(); ++k)
+        s.FrameBuffer[k + 1] = static_cast<std::uint8_t>(frame[k]);
 }
 
-inline std::string Fixture(const std::string& name) { return std::string(NIMBRA_FIXTURES) + "/" + name; }
+inline std::string Fixture(const std::string& name) {
+    return std::string(NIMBRA_FIXTURES) + "/" + name;
+}
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,9 +53,10 @@ inline void WriteFile(const std::string& path, std::string_view bytes) {
 
 // A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nimbra-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "nimbra-test-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
     }
     ~TempDir() {
@@ -62,7 +66,7 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -12,7 +12,9 @@
 namespace nimbra {
 namespace {
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
 
 // Writes all of `bytes`, resuming after short writes and EINTR.
 bool WriteAll(int fd, std::string_view bytes) {
@@ -81,7 +83,8 @@ FileResult ReadWholeFile(const std::string& path, std::string& bytes) {
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
     if (path.empty()) return FileResult::Fail("empty file name");
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return FileResult::Fail("is a folder");
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return FileResult::Fail("is a folder");
 
     // The temporary file lies in the target's folder so the rename stays on one file system.
     std::random_device rd;

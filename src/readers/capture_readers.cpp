@@ -16,7 +16,8 @@ std::string Lower(std::string s) {
 
 using ByteReader = void (*)(DecoderState&, std::string_view, const LoadHooks&);
 
-LoadResult LoadWith(ByteReader read, DecoderState& state, const std::string& path, const LoadHooks& hooks) {
+LoadResult LoadWith(ByteReader read, DecoderState& state, const std::string& path,
+                    const LoadHooks& hooks) {
     std::string bytes;
     FileResult file = ReadWholeFile(path, bytes);
     if (!file.ok) return {false, file.error};
@@ -29,7 +30,8 @@ LoadResult LoadWith(ByteReader read, DecoderState& state, const std::string& pat
 std::optional<CaptureKind> KindFromExtension(const std::string& path) {
     auto slash = path.find_last_of('/');
     auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::nullopt;
     std::string ext = Lower(path.substr(dot + 1));
     if (ext == "kss") return CaptureKind::Kiss;
     if (ext == "txt") return CaptureKind::Text;
@@ -60,9 +62,12 @@ LoadResult LoadSatnogsCsv(DecoderState& state, const std::string& path, const Lo
 LoadResult LoadCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
                            const LoadHooks& hooks) {
     switch (kind) {
-        case CaptureKind::Kiss: return LoadKissFile(state, path, hooks);
-        case CaptureKind::Text: return LoadTextFile(state, path, hooks);
-        case CaptureKind::Satnogs: return LoadSatnogsCsv(state, path, hooks);
+        case CaptureKind::Kiss:
+            return LoadKissFile(state, path, hooks);
+        case CaptureKind::Text:
+            return LoadTextFile(state, path, hooks);
+        case CaptureKind::Satnogs:
+            return LoadSatnogsCsv(state, path, hooks);
     }
     return {false, "unknown capture kind"};
 }

@@ -33,7 +33,8 @@ std::optional<CaptureKind> KindFromName(const std::string& name);
 
 LoadResult LoadKissFile(DecoderState& state, const std::string& path, const LoadHooks& hooks = {});
 LoadResult LoadTextFile(DecoderState& state, const std::string& path, const LoadHooks& hooks = {});
-LoadResult LoadSatnogsCsv(DecoderState& state, const std::string& path, const LoadHooks& hooks = {});
+LoadResult LoadSatnogsCsv(DecoderState& state, const std::string& path,
+                          const LoadHooks& hooks = {});
 
 // The same readers over bytes already in memory (the file readers, the fuzzers and the
 // benchmarks all come through here).

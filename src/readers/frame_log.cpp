@@ -14,7 +14,8 @@ const char LogLineWriter::kTable[513] =
     "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
     "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
 
-LogLineWriter::LogLineWriter(std::string& log, long long length, std::size_t maxGroups) : log_(log) {
+LogLineWriter::LogLineWriter(std::string& log, long long length, std::size_t maxGroups)
+    : log_(log) {
     const std::size_t start = log_.size();
     log_.resize(start + 24 + 3 * maxGroups + 2);
     char* p = log_.data() + start;

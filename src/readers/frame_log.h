@@ -9,7 +9,7 @@
 namespace nimbra {
 
 class LogLineWriter {
-public:
+  public:
     // Starts "<length> | " with room for `maxGroups` hex groups.
     LogLineWriter(std::string& log, long long length, std::size_t maxGroups);
     ~LogLineWriter() { Finish(); }
@@ -24,12 +24,13 @@ public:
         p_ += 3;
     }
     void Groups(const std::uint8_t* bytes, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) Group(bytes[i]);
+        for (std::size_t i = 0; i < n; ++i)
+            Group(bytes[i]);
     }
     // Ends the line with CR LF and trims the unused room (also done by the destructor).
     void Finish();
 
-private:
+  private:
     static const char kTable[513];
     std::string& log_;
     char* p_;

@@ -24,7 +24,8 @@ void TimeFromKissFrame(DecoderState& s) {
     // (UTC). Eight printable characters are still read as text, as older writers send it.
     if (payload == 8 && !AllPrintableAscii(text, 8)) {
         std::uint64_t millis = 0;
-        for (int i = 0; i < 8; ++i) millis = (millis << 8) | text[i];
+        for (int i = 0; i < 8; ++i)
+            millis = (millis << 8) | text[i];
         s.FrameTime = FormatUnixMillis(millis);
         return;
     }
@@ -48,7 +49,8 @@ void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hoo
         kiss::Unescape(piece, frame);
         const auto* data = reinterpret_cast<const std::uint8_t*>(frame.data());
         s.FrameLength = static_cast<int>(std::min<std::size_t>(frame.size(), 1u << 30));
-        std::memcpy(s.FrameBuffer.data(), data, std::min<std::size_t>(frame.size(), s.FrameBuffer.size()));
+        std::memcpy(s.FrameBuffer.data(), data,
+                    std::min<std::size_t>(frame.size(), s.FrameBuffer.size()));
 
         if (data[0] == 9) {
             TimeFromKissFrame(s);

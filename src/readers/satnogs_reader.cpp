@@ -28,7 +28,8 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
         s.FrameTime.assign(piece.substr(0, 19));
         const std::string_view hex = piece.size() > 20 ? piece.substr(20) : std::string_view();
         // Half the digits, a half to the even neighbour: 77 digits give 38, so do 75.
-        const auto length = static_cast<long long>(std::nearbyint(static_cast<double>(hex.size()) / 2));
+        const auto length =
+            static_cast<long long>(std::nearbyint(static_cast<double>(hex.size()) / 2));
         s.FrameLength = static_cast<int>(std::min<long long>(length, 1 << 30));
 
         const auto stored = static_cast<std::size_t>(std::min<long long>(length, kFrameBufferLast));
@@ -50,7 +51,8 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
 
         if (hooks.onProgress && (sinceProgress += piece.size()) >= (1u << 20)) {
             sinceProgress = 0;
-            hooks.onProgress(text.size() - static_cast<std::size_t>(piece.data() - text.data()), text.size());
+            hooks.onProgress(text.size() - static_cast<std::size_t>(piece.data() - text.data()),
+                             text.size());
         }
     }
 }

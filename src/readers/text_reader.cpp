@@ -15,8 +15,12 @@ namespace {
 
 constexpr std::string_view kEndMark = "*********************************";  // 33 asterisks
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 // The decimal number a text starts with, read the tolerant way: blanks are skipped anywhere,
 // reading stops at the first character that cannot continue the number, no number gives 0.
@@ -24,10 +28,12 @@ double LeadingNumber(std::string_view text) {
     std::string clean;
     std::size_t i = 0;
     auto skipBlanks = [&] {
-        while (i < text.size() && IsBlank(text[i])) ++i;
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
     };
     auto digits = [&] {
-        for (skipBlanks(); i < text.size() && IsDigit(text[i]); skipBlanks()) clean.push_back(text[i++]);
+        for (skipBlanks(); i < text.size() && IsDigit(text[i]); skipBlanks())
+            clean.push_back(text[i++]);
     };
     skipBlanks();
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) clean.push_back(text[i++]);
@@ -100,8 +106,8 @@ void ReadTextBytes(DecoderState& s, std::string_view text, const LoadHooks& hook
     std::size_t start = 0, sinceProgress = 0;
     for (bool last = false; !last;) {
         const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
-        std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data())
-                             : text.size();
+        std::size_t end =
+            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
         last = lf == nullptr;  // the piece after the last LF is handled as well
         std::string_view line = text.substr(start, end - start);
         start = end + 1;

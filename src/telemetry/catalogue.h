@@ -28,7 +28,9 @@ inline constexpr const char* kXyzHint = "If you press Shift and Click you can se
 // captions stand in both groups.
 extern const std::array<Parameter, kParameterCount> ParameterCatalogue;
 
-inline Group GroupOf(int index) { return index <= kLastBeaconParameter ? Group::Beacon : Group::Wod; }
+inline Group GroupOf(int index) {
+    return index <= kLastBeaconParameter ? Group::Beacon : Group::Wod;
+}
 
 struct XyzTriple {
     int x, y, z;

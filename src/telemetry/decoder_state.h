@@ -41,8 +41,12 @@ struct DecoderState {
         ImageFrameCount = 0;
     }
 
-    const RecordTable& Records(Group g) const { return g == Group::Beacon ? BeaconRecords : WodRecords; }
-    std::int64_t Count(Group g) const { return CountOf(g == Group::Beacon ? BeaconCount : WodCount); }
+    const RecordTable& Records(Group g) const {
+        return g == Group::Beacon ? BeaconRecords : WodRecords;
+    }
+    std::int64_t Count(Group g) const {
+        return CountOf(g == Group::Beacon ? BeaconCount : WodCount);
+    }
     // Record n of a group if it belongs to the current load (1 <= n <= count), else nullptr.
     const TelemetryRecord* ValidRecord(Group g, std::int64_t n) const {
         return n >= 1 && n <= Count(g) ? Records(g).Find(n) : nullptr;

@@ -5,10 +5,17 @@ namespace nimbra {
 
 void DispatchFrame(DecoderState& state, int frameProperLength) {
     switch (frameProperLength) {
-        case 38: DecodeBeacon(state); break;
-        case 96: DecodeWod(state); break;
-        case 138: DecodeImageFrame(state); break;
-        default: break;
+        case 38:
+            DecodeBeacon(state);
+            break;
+        case 96:
+            DecodeWod(state);
+            break;
+        case 138:
+            DecodeImageFrame(state);
+            break;
+        default:
+            break;
     }
 }
 

@@ -17,7 +17,9 @@ double AssembleInteger(std::span<const std::uint8_t> bytes, std::int32_t first, 
     // Any position outside the array (or beyond a 16-bit counter) fails silently with 0.
     if (first < 1 || lastPos > upper || lastPos > 32767) return 0;
 
-    auto at = [&](std::int64_t p) { return static_cast<double>(bytes[static_cast<size_t>(p - 1)]); };
+    auto at = [&](std::int64_t p) {
+        return static_cast<double>(bytes[static_cast<size_t>(p - 1)]);
+    };
     double result = at(first);
     double weight = 1;
     for (std::int64_t p = first + 1; p <= lastPos; ++p) {

@@ -11,7 +11,9 @@ bool StartsWithNoCase(std::string_view text, char a, char b) {
 }
 }  // namespace
 
-std::string HexByte(std::uint8_t b) { return {kDigits[b >> 4], kDigits[b & 15]}; }
+std::string HexByte(std::uint8_t b) {
+    return {kDigits[b >> 4], kDigits[b & 15]};
+}
 
 void AppendHexGroup(std::string& out, std::uint8_t b) {
     const char group[3] = {kDigits[b >> 4], kDigits[b & 15], ' '};
@@ -20,7 +22,8 @@ void AppendHexGroup(std::string& out, std::uint8_t b) {
 
 std::int32_t ParseHex(std::string_view text) {
     std::string_view digits = text;
-    if (StartsWithNoCase(text, '0', 'X') || StartsWithNoCase(text, '&', 'H')) digits.remove_prefix(2);
+    if (StartsWithNoCase(text, '0', 'X') || StartsWithNoCase(text, '&', 'H'))
+        digits.remove_prefix(2);
 
     std::uint32_t value = 0;
     size_t count = 0;

@@ -26,7 +26,8 @@ void ImageStore::AddChunk(int chunkNumber, const std::uint8_t* data) {
     } else {
         return;  // outside the store: counted, not kept
     }
-    ImageChunks[static_cast<size_t>(chunkNumber)].assign(reinterpret_cast<const char*>(data), kChunkSize);
+    ImageChunks[static_cast<size_t>(chunkNumber)].assign(reinterpret_cast<const char*>(data),
+                                                         kChunkSize);
 }
 
 bool ImageStore::WriteCurrentPicture() {

@@ -11,7 +11,7 @@
 namespace nimbra {
 
 class ImageStore {
-public:
+  public:
     static constexpr int kLastChunk = 1024;  // entries 0..1024
     static constexpr size_t kChunkSize = 128;
 
@@ -29,14 +29,14 @@ public:
     int ChunkNumber = 0;
     int HighestChunk = 0;
     int ImageFileNumber = 0;
-    std::string ImageFileName;                 // name of the file written (or tried) last
-    std::vector<std::string> FilesWritten;     // paths of every picture written, in order
-    std::optional<int> LatestNonZeroChunk;     // what the image tab's label shows
-    std::string LastWriteError;                // why the last write failed, empty if it did not
+    std::string ImageFileName;              // name of the file written (or tried) last
+    std::vector<std::string> FilesWritten;  // paths of every picture written, in order
+    std::optional<int> LatestNonZeroChunk;  // what the image tab's label shows
+    std::string LastWriteError;             // why the last write failed, empty if it did not
 
     const std::string& Chunk(int n) const { return ImageChunks[static_cast<size_t>(n)]; }
 
-private:
+  private:
     std::array<std::string, kLastChunk + 1> ImageChunks;
 };
 

@@ -15,8 +15,10 @@ void AppendNumber(std::string& out, double value, char decimalSeparator) {
     int n = std::snprintf(text, sizeof text, "%.15g", value);
     for (int i = 0; i < n; ++i) {
         char c = text[i];
-        if (c == '.') c = decimalSeparator;
-        else if (c == 'e') c = 'E';
+        if (c == '.')
+            c = decimalSeparator;
+        else if (c == 'e')
+            c = 'E';
         out.push_back(c);
     }
 }

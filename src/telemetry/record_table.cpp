@@ -2,7 +2,9 @@
 
 namespace nimbra {
 
-std::string CountText(const RecordCount& c) { return c ? std::to_string(*c) : std::string(); }
+std::string CountText(const RecordCount& c) {
+    return c ? std::to_string(*c) : std::string();
+}
 
 TelemetryRecord& RecordTable::Slot(std::int64_t n) {
     if (n > Filled()) slots_.resize(static_cast<size_t>(n));

@@ -20,11 +20,13 @@ struct TelemetryRecord {
 
 // A record counter that reads as empty text until the first load sets it.
 using RecordCount = std::optional<std::int64_t>;
-inline std::int64_t CountOf(const RecordCount& c) { return c.value_or(0); }
+inline std::int64_t CountOf(const RecordCount& c) {
+    return c.value_or(0);
+}
 std::string CountText(const RecordCount& c);
 
 class RecordTable {
-public:
+  public:
     static constexpr std::int64_t kReserved = 50000;
 
     RecordTable() { slots_.reserve(kReserved); }
@@ -36,7 +38,7 @@ public:
     // Slots ever filled (the high-water mark across loads).
     std::int64_t Filled() const { return static_cast<std::int64_t>(slots_.size()); }
 
-private:
+  private:
     std::vector<TelemetryRecord> slots_;  // slot n at slots_[n - 1]
 };
 

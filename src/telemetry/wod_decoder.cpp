@@ -9,8 +9,8 @@ namespace nimbra {
 namespace {
 // Divisor of each value 23..64; 0 where the raw integer is the value.
 constexpr std::array<double, 42> kDivisors = {
-    1000, 1000, 1000, 0,  0,  0,  0,  0,  0,  0,  0,  1000, 0,  10, 0,  0,  0,  0,  0,  10, 10,
-    100,  100,  100,  0,  0,  0,  0,  0,  0,  10, 10, 10,   10, 10, 10, 0,  0,  0,  0,  0,  0};
+    1000, 1000, 1000, 0, 0, 0, 0, 0, 0, 0,  0,  1000, 0,  10, 0,  0, 0, 0, 0, 10, 10,
+    100,  100,  100,  0, 0, 0, 0, 0, 0, 10, 10, 10,   10, 10, 10, 0, 0, 0, 0, 0,  0};
 }  // namespace
 
 void DecodeWod(DecoderState& s) {

@@ -1,0 +1,88 @@
+// The SatNOGS CSV reader: reverse line order, the dropped last piece, odd digit counts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "readers/capture_readers.h"
+#include "test_support.h"
+
+namespace nimbra {
+namespace {
+
+std::string Line(const std::string& time, char fill) {
+    return time + "|" + test::ToHex(std::string(38, fill)) + "\r\n";
+}
+
+TEST(SatnogsReader, ReverseOrderAndProgress) {
+    DecoderState s;
+    s.ResetCounters();
+    std::vector<std::int64_t> shown;
+    LoadHooks hooks;
+    hooks.onCsvLine = [&](std::int64_t n) { shown.push_back(n); };
+    ReadSatnogsBytes(s,
+                     Line("2020-01-01 00:00:03", 'C') + Line("2020-01-01 00:00:02", 'B') +
+                         Line("2020-01-01 00:00:01", 'A'),
+                     hooks);
+    ASSERT_EQ(s.BeaconCount, 3);
+    EXPECT_EQ(s.BeaconRecords.Find(1)->Time, "2020-01-01 00:00:01");
+    EXPECT_EQ(s.BeaconRecords.Find(3)->Time, "2020-01-01 00:00:03");
+    EXPECT_EQ(s.BeaconRecords.Find(1)->Value[0], 0x4141);
+    EXPECT_EQ(shown, (std::vector<std::int64_t>{2, 1, 0}));
+
+    // Without the CR LF after the last line, that line is never handled.
+    DecoderState t;
+    t.ResetCounters();
+    std::string file = Line("2020-01-01 00:00:03", 'C') + Line("2020-01-01 00:00:02", 'B') +
+                       "2020-01-01 00:00:01|" + test::ToHex(std::string(38, 'A'));
+    ReadSatnogsBytes(t, file);
+    EXPECT_EQ(t.BeaconCount, 2);
+    EXPECT_EQ(t.BeaconRecords.Find(1)->Time, "2020-01-01 00:00:02");
+
+    DecoderState lf;
+    lf.ResetCounters();
+    ReadSatnogsBytes(lf, "2020-01-01 00:00:01|00\n2020-01-01 00:00:02|00\n");
+    EXPECT_EQ(lf.FrameLog, "");  // LF alone: one piece, never handled
+}
+
+TEST(SatnogsReader, LogLinesAndDigitCounts) {
+    const std::string hex76 = test::ToHex(std::string(38, '\x5A'));
+    struct Case {
+        std::string hex;
+        int length;
+        int beacons;
+        std::string lastGroup;
+    } cases[] = {
+        {hex76, 38, 1, "5A "},
+        {hex76 + "7", 38, 1, "5A "},             // 77 digits: the last one is ignored
+        {hex76.substr(0, 75), 38, 1, "05 "},     // 75: byte 38 from the single digit
+        {"", 0, 0, "00 "},                       // only the two fixed groups
+        {"zz" + hex76.substr(2), 38, 1, "5A "},  // not hex: stores 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hex.size());
+        DecoderState s;
+        s.ResetCounters();
+        s.FrameTime = "old";
+        ReadSatnogsBytes(s,
+                         (c.hex.empty() ? std::string() : "2020-01-01 00:00:01|" + c.hex) + "\r\n");
+        EXPECT_EQ(s.FrameLog.substr(0, std::to_string(c.length).size() + 9),
+                  std::to_string(c.length) + " | 00 00 ");
+        EXPECT_EQ(static_cast<int>(s.FrameLog.size()),
+                  static_cast<int>(std::to_string(c.length).size()) + 3 + 3 * (c.length + 2) + 2);
+        EXPECT_EQ(s.FrameLog.substr(s.FrameLog.size() - 5, 3), c.lastGroup);
+        EXPECT_EQ(s.BeaconCount, c.beacons);
+        if (c.hex.empty()) {
+            EXPECT_EQ(s.FrameTime, "");
+        }
+    }
+    DecoderState s;
+    s.ResetCounters();
+    ReadSatnogsBytes(s, "2020-01-01 00:00:01|" + hex76 + "\r\n2020-01-01 00:00:02|" +
+                            std::string(76, 'a') + "\r\n");
+    EXPECT_EQ(s.BeaconRecords.Find(1)->Value[0], 0xAAAA);  // lower case reads the same
+    EXPECT_NE(s.FrameLog.find(" AA AA "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nimbra
