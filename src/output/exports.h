@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "telemetry/catalogue.h"
 #include "telemetry/decoder_state.h"
@@ -16,7 +18,15 @@ namespace nimbra {
 struct ExportStatus {
     bool ok = true;
     std::string text;  // "no input file", "<path> has been written", or which file failed and why
+    std::vector<std::string> written;  // paths written, in the order they were written
 };
+
+inline constexpr const char* kNoInputFile = "no input file";
+inline constexpr const char* kTlmTitle = "NIMBRA Telemetry Decoder - TLM report";
+
+// Status texts: "<path> has been written" and "<path> could not be written (<why>)".
+std::string WrittenText(const std::string& path);
+std::string NotWrittenText(const std::string& path, const std::string& why);
 
 // The base of every output name: the capture path cut at the first "." of its file name (not of
 // its folders). "caps/pass.2018.kss" -> "caps/pass"; a name without "." is kept whole.
@@ -26,6 +36,9 @@ std::string OutputBase(const std::string& currentFile);
 // records, values in the general number form with `decimalSeparator`.
 ExportStatus WriteCsvFiles(const DecoderState& state, char decimalSeparator);
 
+// The text of one group's CSV file: the header line, then records 1..count, CR LF ended.
+std::string CsvText(const DecoderState& state, Group group, char decimalSeparator);
+
 // One parameter as the panel shows it (UTF-8 texts; units are written as single Latin-1 bytes).
 struct PanelText {
     std::string caption, value, unit;
@@ -34,6 +47,9 @@ using PanelTexts = std::array<PanelText, kParameterCount>;
 
 // Writes OutputBase + ".tlm" from what the panel shows (parameters 0..63).
 ExportStatus WriteTlmFile(const std::string& currentFile, const PanelTexts& panel);
+
+// The 35 lines of the TLM report, CR LF ended, one byte per character.
+std::string TlmText(const PanelTexts& panel);
 
 // The panel's texts for record position v: captions and units from the catalogue, values of
 // beacon record v and WOD record v, empty past a group's count (what the command line reports).

@@ -1,0 +1,28 @@
+// The command line of nimbra-cli: what to load and which outputs to write.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "readers/capture_readers.h"
+
+namespace nimbra::cli {
+
+struct Options {
+    std::optional<CaptureKind> kind;  // none: each file by its extension
+    bool csv = false;
+    std::optional<std::int64_t> tlmRecord;
+    std::string logFile;    // empty: no log written
+    std::string imagesDir;  // empty: the current directory
+    std::vector<std::string> files;
+    bool help = false;
+};
+
+// Parses argv[1..]; on a usage error returns no value and sets `error` to a one-line reason.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace nimbra::cli
