@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 namespace nimbra {
 namespace {
@@ -87,11 +87,12 @@ FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) 
         return FileResult::Fail("is a folder");
 
     // The temporary file lies in the target's folder so the rename stays on one file system.
-    std::random_device rd;
+    static std::atomic<unsigned> serial{0};
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tmp = FolderOf(path) + "/.nimbra-" + std::to_string(rd()) + ".tmp";
+        tmp = FolderOf(path) + "/.nimbra-" + std::to_string(::getpid()) + "-" +
+              std::to_string(serial++) + ".tmp";
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) break;
     }

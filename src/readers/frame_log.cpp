@@ -1,5 +1,6 @@
 #include "readers/frame_log.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace nimbra {
@@ -13,6 +14,11 @@ const char LogLineWriter::kTable[513] =
     "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF"
     "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
     "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
+
+void ReserveLog(std::string& log, std::size_t extra) {
+    const std::size_t needed = log.size() + extra;
+    if (needed > log.capacity()) log.reserve(std::max(needed, log.capacity() * 2));
+}
 
 LogLineWriter::LogLineWriter(std::string& log, long long length, std::size_t maxGroups)
     : log_(log) {

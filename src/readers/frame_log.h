@@ -8,6 +8,10 @@
 
 namespace nimbra {
 
+// Makes room for `extra` more bytes of log in one step before a file is read. Growth stays
+// geometric, so a run of many loads does not copy the whole log once per file.
+void ReserveLog(std::string& log, std::size_t extra);
+
 class LogLineWriter {
   public:
     // Starts "<length> | " with room for `maxGroups` hex groups.
@@ -16,21 +20,23 @@ class LogLineWriter {
     LogLineWriter(const LogLineWriter&) = delete;
     LogLineWriter& operator=(const LogLineWriter&) = delete;
 
-    void Group(std::uint8_t b) {
-        const char* digits = kTable + 2 * b;
-        p_[0] = digits[0];
-        p_[1] = digits[1];
-        p_[2] = ' ';
-        p_ += 3;
-    }
+    void Group(std::uint8_t b) { p_ = Put(p_, b); }
     void Groups(const std::uint8_t* bytes, std::size_t n) {
+        char* p = p_;  // a local cursor: stores through char* would make p_ reload every byte
         for (std::size_t i = 0; i < n; ++i)
-            Group(bytes[i]);
+            p = Put(p, bytes[i]);
+        p_ = p;
     }
     // Ends the line with CR LF and trims the unused room (also done by the destructor).
     void Finish();
 
   private:
+    static char* Put(char* p, std::uint8_t b) {
+        p[0] = kTable[2 * b];
+        p[1] = kTable[2 * b + 1];
+        p[2] = ' ';
+        return p + 3;
+    }
     static const char kTable[513];
     std::string& log_;
     char* p_;

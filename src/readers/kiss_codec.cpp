@@ -4,18 +4,22 @@ namespace nimbra::kiss {
 
 void Unescape(std::string_view piece, std::string& out) {
     out.clear();
-    const size_t n = piece.size();
-    for (size_t i = 0; i < n; ++i) {
-        auto c = static_cast<unsigned char>(piece[i]);
-        if (c == FESC && i + 1 < n) {
-            auto next = static_cast<unsigned char>(piece[i + 1]);
-            if (next == TFEND || next == TFESC) {
-                out.push_back(static_cast<char>(next == TFEND ? FEND : FESC));
-                ++i;  // a produced byte never starts another escape
-                continue;
-            }
+    // Copy the runs between escapes whole; most frames have no FESC at all.
+    for (std::size_t i = 0; i < piece.size();) {
+        std::size_t fesc = piece.find(static_cast<char>(FESC), i);
+        if (fesc == std::string_view::npos || fesc + 1 == piece.size()) {
+            out.append(piece.substr(i));  // a FESC at the very end stays as it is
+            break;
         }
-        out.push_back(static_cast<char>(c));
+        out.append(piece.substr(i, fesc - i));
+        const auto next = static_cast<unsigned char>(piece[fesc + 1]);
+        if (next == TFEND || next == TFESC) {
+            out.push_back(static_cast<char>(next == TFEND ? FEND : FESC));
+            i = fesc + 2;  // a produced byte never starts another escape
+        } else {
+            out.push_back(static_cast<char>(FESC));
+            i = fesc + 1;
+        }
     }
 }
 

@@ -26,7 +26,7 @@ void TimeFromKissFrame(DecoderState& s) {
         std::uint64_t millis = 0;
         for (int i = 0; i < 8; ++i)
             millis = (millis << 8) | text[i];
-        s.FrameTime = FormatUnixMillis(millis);
+        FormatUnixMillisTo(s.FrameTime, millis);
         return;
     }
     const std::size_t stored = std::min<std::size_t>(payload, kFrameBufferLast);
@@ -34,7 +34,7 @@ void TimeFromKissFrame(DecoderState& s) {
 }
 
 void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hooks) {
-    s.FrameLog.reserve(s.FrameLog.size() + bytes.size() * 3 + bytes.size() / 8 + 64);
+    ReserveLog(s.FrameLog, bytes.size() * 3 + bytes.size() / 8 + 64);
     std::string frame;
     frame.reserve(1024);
     std::size_t start = 0, sinceProgress = 0;
@@ -46,17 +46,21 @@ void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hoo
         start = end + 1;
         if (piece.empty()) continue;
 
-        kiss::Unescape(piece, frame);
-        const auto* data = reinterpret_cast<const std::uint8_t*>(frame.data());
-        s.FrameLength = static_cast<int>(std::min<std::size_t>(frame.size(), 1u << 30));
-        std::memcpy(s.FrameBuffer.data(), data,
-                    std::min<std::size_t>(frame.size(), s.FrameBuffer.size()));
+        std::string_view unescaped = piece;
+        if (piece.find(static_cast<char>(kiss::FESC)) != std::string_view::npos) {
+            kiss::Unescape(piece, frame);
+            unescaped = frame;
+        }
+        const auto* data = reinterpret_cast<const std::uint8_t*>(unescaped.data());
+        const std::size_t size = unescaped.size();
+        s.FrameLength = static_cast<int>(std::min<std::size_t>(size, 1u << 30));
+        std::memcpy(s.FrameBuffer.data(), data, std::min(size, s.FrameBuffer.size()));
 
         if (data[0] == 9) {
             TimeFromKissFrame(s);
         } else {
-            LogLineWriter line(s.FrameLog, static_cast<long long>(frame.size()), frame.size());
-            line.Groups(data, frame.size());  // every byte is logged, even beyond the buffer
+            LogLineWriter line(s.FrameLog, static_cast<long long>(size), size);
+            line.Groups(data, size);  // every byte is logged, even beyond the buffer
             line.Finish();
             DispatchFrame(s, s.FrameLength - 1);  // the command byte is not part of the frame
         }

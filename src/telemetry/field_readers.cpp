@@ -1,5 +1,4 @@
-// The field readers copy their bytes least significant first and let AssembleInteger build the
-// number, exactly as the frame formats are defined, so odd ranges behave the same everywhere.
+// Big-endian field readers and the little-endian assembler that defines their results.
 #include "telemetry/field_readers.h"
 
 #include <cmath>
@@ -31,21 +30,24 @@ double AssembleInteger(std::span<const std::uint8_t> bytes, std::int32_t first, 
     return result;
 }
 
+// The readers below compute what AssembleInteger gives over their bytes copied least
+// significant first (the tests check every 16-bit pattern against it), without the double
+// arithmetic: the WOD decoder calls them 43 times a frame.
 std::int32_t ReadUInt16BE(const FrameBytes& frame, int i) {
-    const std::uint8_t le[2] = {frame[static_cast<size_t>(i + 1)], frame[static_cast<size_t>(i)]};
-    return static_cast<std::int32_t>(AssembleInteger(le, 1, 2, true));
+    const auto k = static_cast<size_t>(i);
+    return (frame[k] << 8) | frame[k + 1];
 }
 
 std::int16_t ReadInt16BE(const FrameBytes& frame, int i) {
-    const std::uint8_t le[2] = {frame[static_cast<size_t>(i + 1)], frame[static_cast<size_t>(i)]};
-    return static_cast<std::int16_t>(AssembleInteger(le, 1, 2, false));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(ReadUInt16BE(frame, i)));
 }
 
 std::optional<std::int32_t> ReadUInt32BE(const FrameBytes& frame, int i) {
     const auto k = static_cast<size_t>(i);
-    const std::uint8_t le[4] = {frame[k + 3], frame[k + 2], frame[k + 1], frame[k]};
-    double value = AssembleInteger(le, 1, 4, true);
-    if (value > 2147483647.0) return std::nullopt;
+    const std::uint32_t value = (std::uint32_t{frame[k]} << 24) |
+                                (std::uint32_t{frame[k + 1]} << 16) |
+                                (std::uint32_t{frame[k + 2]} << 8) | frame[k + 3];
+    if (value > 0x7FFFFFFFu) return std::nullopt;  // 2^31 and more do not fit the result
     return static_cast<std::int32_t>(value);
 }
 

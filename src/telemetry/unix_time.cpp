@@ -3,7 +3,6 @@
 #include "telemetry/unix_time.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace nimbra {
 namespace {
@@ -45,15 +44,37 @@ std::optional<DateTime> UnixTimeToDate(double seconds) {
     return FromUnixSeconds(static_cast<std::int64_t>(std::floor(seconds)));
 }
 
+void FormatDateTimeTo(std::string& out, const DateTime& t) {
+    // Hand-made digits: the KISS reader formats one time per frame, where snprintf would cost
+    // more than the rest of the frame's handling. Years beyond 9999 never reach here.
+    char text[] = "0000-00-00 00:00:00";
+    auto put = [&](int at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, t.year, 4);
+    put(5, t.month, 2);
+    put(8, t.day, 2);
+    put(11, t.hour, 2);
+    put(14, t.minute, 2);
+    put(17, t.second, 2);
+    out.assign(text, 19);
+}
+
 std::string FormatDateTime(const DateTime& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
-    return text;
+    std::string out;
+    FormatDateTimeTo(out, t);
+    return out;
+}
+
+void FormatUnixMillisTo(std::string& out, std::uint64_t millis) {
+    FormatDateTimeTo(out, FromUnixSeconds(static_cast<std::int64_t>(millis / 1000)));
 }
 
 std::string FormatUnixMillis(std::uint64_t millis) {
-    return FormatDateTime(FromUnixSeconds(static_cast<std::int64_t>(millis / 1000)));
+    std::string out;
+    FormatUnixMillisTo(out, millis);
+    return out;
 }
 
 }  // namespace nimbra

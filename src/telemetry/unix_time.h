@@ -20,7 +20,11 @@ std::optional<DateTime> UnixTimeToDate(double seconds);
 // characters 12 to 19, where the charts take their labels from.
 std::string FormatDateTime(const DateTime& t);
 
+// The same into an existing string, reusing its memory (one call per frame in the readers).
+void FormatDateTimeTo(std::string& out, const DateTime& t);
+
 // Milliseconds since the epoch (as the KISS time frames carry them) as "YYYY-MM-DD HH:MM:SS".
 std::string FormatUnixMillis(std::uint64_t millis);
+void FormatUnixMillisTo(std::string& out, std::uint64_t millis);
 
 }  // namespace nimbra

@@ -22,7 +22,7 @@ void DecodeWod(DecoderState& s) {
     // time is then emptied rather than left holding an older record's time.
     r.Time.clear();
     if (auto seconds = ReadUInt32BE(f, 5))
-        if (auto date = UnixTimeToDate(*seconds)) r.Time = FormatDateTime(*date);
+        if (auto date = UnixTimeToDate(*seconds)) FormatDateTimeTo(r.Time, *date);
 
     for (int n = 23; n <= 64; ++n) {
         double value = ReadInt16BE(f, 9 + 2 * (n - 23));

@@ -30,6 +30,16 @@ TEST(FieldReaders, BigEndianIntegers) {
     EXPECT_FALSE(ReadUInt32BE(FrameWith(5, {0xFF, 0xFF, 0xFF, 0xFF}), 5).has_value());
 }
 
+TEST(FieldReaders, AgreeWithAssembleIntegerOnEveryPattern) {
+    for (int v = 0; v <= 0xFFFF; ++v) {
+        const auto hi = static_cast<std::uint8_t>(v >> 8), lo = static_cast<std::uint8_t>(v);
+        const std::uint8_t le[2] = {lo, hi};
+        FrameBytes f = FrameWith(9, {hi, lo});
+        ASSERT_EQ(ReadInt16BE(f, 9), AssembleInteger(le, 1, 2, false)) << v;
+        ASSERT_EQ(ReadUInt16BE(f, 9), AssembleInteger(le, 1, 2, true)) << v;
+    }
+}
+
 TEST(FieldReaders, AssembleIntegerRanges) {
     const std::vector<std::uint8_t> le = {0x34, 0x12};
     const std::vector<std::uint8_t> neg = {0xFE, 0xFF};

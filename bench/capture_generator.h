@@ -1,0 +1,20 @@
+// Generates large, realistic capture files of each kind for the benchmarks: a repeatable mix
+// of beacon, WOD and image frames (plus a few unknown lengths) with increasing times.
+#pragma once
+
+#include <string>
+
+#include "readers/capture_readers.h"
+
+namespace nimbra::bench {
+
+struct GeneratedCapture {
+    std::string bytes;
+    long frames = 0;
+};
+
+// `frames` data frames; KISS captures carry an 8-byte millisecond time frame before each one,
+// as gr-satellites writes them; text dumps use GNU Radio's current print dialect with time lines.
+GeneratedCapture GenerateCapture(CaptureKind kind, long frames, unsigned seed = 1);
+
+}  // namespace nimbra::bench
