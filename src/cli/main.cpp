@@ -65,12 +65,21 @@ bool Report(const ExportStatus& status) {
     return status.ok;
 }
 
+// The frame log goes through the same safe write as the exports.
+ExportStatus WriteLog(const std::string& path, const std::string& log) {
+    FileResult result = WriteFileAtomically(path, log);
+    if (!result.ok) return {false, NotWrittenText(path, result.error), {}};
+    return {true, WrittenText(path), {path}};
+}
+
 int Run(const Options& o) {
+    auto kindOf = [&](const std::string& file) {
+        return o.kind ? o.kind : KindFromExtension(file);
+    };
     std::vector<std::string> files = o.files;
-    for (const auto& f : files) {
-        auto kind = o.kind ? o.kind : KindFromExtension(f);
-        if (!kind) return UsageError("cannot tell the kind of " + f + " from its name; use --kind");
-    }
+    for (const auto& f : files)
+        if (!kindOf(f))
+            return UsageError("cannot tell the kind of " + f + " from its name; use --kind");
     SortLikeTheWindow(files);
     const char separator = LocaleDecimalSeparator();
 
@@ -90,8 +99,7 @@ int Run(const Options& o) {
     state.ResetCounters();
     for (const auto& f : files) {
         state.CurrentFile = f;
-        const CaptureKind kind = o.kind ? *o.kind : *KindFromExtension(f);
-        LoadResult result = LoadCaptureFile(state, kind, f);
+        LoadResult result = LoadCaptureFile(state, *kindOf(f), f);
         if (!result.ok) {
             std::cerr << "nimbra-cli: " << f << ": " << result.error << "\n";
             ok = false;
@@ -120,13 +128,7 @@ int Run(const Options& o) {
         ok = Report(WriteTlmFile(state.CurrentFile,
                                  PanelTextsForPosition(state, *o.tlmRecord, separator))) &&
              ok;
-    if (!o.logFile.empty()) {
-        FileResult result = WriteFileAtomically(o.logFile, state.FrameLog);
-        ok = Report(
-                 {result.ok, result.ok ? "" : NotWrittenText(o.logFile, result.error),
-                  result.ok ? std::vector<std::string>{o.logFile} : std::vector<std::string>{}}) &&
-             ok;
-    }
+    if (!o.logFile.empty()) ok = Report(WriteLog(o.logFile, state.FrameLog)) && ok;
 
     // As when the window is left: the picture assembled so far is written once.
     if (state.Images.WriteCurrentPicture()) {

@@ -1,0 +1,157 @@
+// nimbra-cli end to end: the built program runs in a fresh folder; its files must be the bytes
+// the core writes for the same load, as the window's commands would write them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "export_test_support.h"
+#include "output/exports.h"
+#include "readers/capture_readers.h"
+
+namespace nimbra {
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// Runs nimbra-cli with `args` (shell words) in `dir`, with `env` assignments before it.
+CliRun RunCli(const test::TempDir& dir, const std::string& args, const std::string& env = "") {
+    test::TempDir capture;
+    const std::string command = "cd '" + dir.path() + "' && env -u LC_ALL -u LANG -u LC_NUMERIC " +
+                                env + " '" NIMBRA_CLI "' " + args + " >'" + (capture / "out") +
+                                "' 2>'" + (capture / "err") + "'";
+    const int status = std::system(command.c_str());
+    CliRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = test::ReadFile(capture / "out");
+    run.err = test::ReadFile(capture / "err");
+    return run;
+}
+
+void CopyCapture(const std::string& fixture, const std::string& to) {
+    std::filesystem::copy_file(test::Fixture("captures/" + fixture), to);
+}
+
+TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
+    struct Case {
+        const char* args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"", "no capture file given"},
+        {"--csv", "no capture file given"},
+        {"--kind morse a.kss", "unknown kind morse"},
+        {"--tlm 0 a.kss", "--tlm needs a record position"},
+        {"--tlm 2x a.kss", "--tlm needs a record position"},
+        {"a.kss --log", "--log needs a value"},
+        {"--verbose a.kss", "unknown option --verbose"},
+        {"a.kss notes.dat", "cannot tell the kind of notes.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        test::TempDir dir;
+        test::WriteFile(dir / "a.kss", "");
+        const CliRun run = RunCli(dir, c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Usage: nimbra-cli"), std::string::npos);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(test::Listing(dir.path()), std::vector<std::string>{"a.kss"});
+    }
+
+    test::TempDir dir;
+    const CliRun help = RunCli(dir, "--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(
+        help.out.rfind("Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD]", 0),
+        0u);
+}
+
+TEST(Cli, OneLoadInTheWindowsOrderWithAllOutputs) {
+    // Mixed kinds, each read by its extension. Sorted with letter case ignored, a.csv comes
+    // before B.kss (byte order would put B first), so the outputs are named after B.kss.
+    test::TempDir dir;
+    CopyCapture("kiss_ts.kss", dir / "B.kss");
+    CopyCapture("satnogs.csv", dir / "a.csv");
+    const CliRun run = RunCli(dir, "--csv --tlm 8 --log frames.log --images pics B.kss a.csv");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "Beacons: 12\nWOD: 6\nImage: 12\n"
+              "pics/img_000.jpg has been written\npics/img_001.jpg has been written\n"
+              "B_wod.csv has been written\nB_beacon.csv has been written\nB.tlm has been written\n"
+              "frames.log has been written\npics/img_002.jpg has been written\n");
+
+    // The same load through the core, as the window runs it.
+    test::TempDir ref;
+    DecoderState s;
+    s.Images.directory = ref.path();
+    s.ResetCounters();
+    for (const std::string name : {"a.csv", "B.kss"}) {
+        s.CurrentFile = dir / name;
+        ASSERT_TRUE(LoadCaptureFile(s, *KindFromExtension(name), s.CurrentFile).ok);
+    }
+    s.CurrentFile = ref / "B.kss";
+    ASSERT_TRUE(WriteCsvFiles(s, '.').ok);
+    ASSERT_TRUE(WriteTlmFile(s.CurrentFile, PanelTextsForPosition(s, 8, '.')).ok);
+    ASSERT_TRUE(s.Images.WriteCurrentPicture());
+    for (const std::string name : {"B_wod.csv", "B_beacon.csv", "B.tlm"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(test::ReadFile(dir / name), test::ReadFile(ref / name));
+    }
+    EXPECT_EQ(test::ReadFile(dir / "frames.log"), s.FrameLog);
+    for (const std::string name : {"img_000.jpg", "img_001.jpg", "img_002.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(test::ReadFile(dir / ("pics/" + name)), test::ReadFile(ref / name));
+    }
+    EXPECT_EQ(test::Listing(dir.path()),
+              (std::vector<std::string>{"B.kss", "B.tlm", "B_beacon.csv", "B_wod.csv", "a.csv",
+                                        "frames.log", "pics"}));
+}
+
+TEST(Cli, AnUnreadableFileExitsWithOneAndTheRestIsStillDone) {
+    test::TempDir dir;
+    CopyCapture("pdu_ts.txt", dir / "pass.txt");
+    const CliRun run = RunCli(dir, "--csv --images . pass.txt gone.kss");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("gone.kss: No such file or directory"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.rfind("Beacons: 6\nWOD: 3\nImage: 6\n", 0), 0u) << run.out;
+    EXPECT_EQ(test::ReadFile(dir / "pass_beacon.csv"),
+              test::ReadFile(std::string(NIMBRA_GOLDEN) + "/captures_beacon.csv"));
+}
+
+TEST(Cli, KindOptionOverridesTheExtension) {
+    test::TempDir dir;
+    CopyCapture("satnogs.csv", dir / "pass.dat");
+    const CliRun run = RunCli(dir, "--kind satnogs --images . pass.dat");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Beacons: 6\nWOD: 3\nImage: 6\n", 0), 0u) << run.out;
+}
+
+TEST(Cli, DecimalSeparatorOfTheUsersLocale) {
+    // No locale with a comma may be installed: build one for this run.
+    test::TempDir locales;
+    if (std::system(
+            ("localedef -i de_DE -f ISO-8859-1 '" + (locales / "de_DE") + "' >/dev/null 2>&1")
+                .c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot build de_DE here";
+    test::TempDir dir;
+    CopyCapture("kiss_ts.kss", dir / "pass.kss");
+    const CliRun run = RunCli(dir, "--csv --images . pass.kss",
+                              "LOCPATH='" + locales.path() + "' LC_NUMERIC=de_DE");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string expected = test::ReadFile(std::string(NIMBRA_GOLDEN) + "/captures_beacon.csv");
+    std::replace(expected.begin(), expected.end(), '.', ',');
+    EXPECT_EQ(test::ReadFile(dir / "pass_beacon.csv"), expected);
+}
+
+}  // namespace
+}  // namespace nimbra
