@@ -14,6 +14,11 @@
 namespace nimbra {
 
 struct DecoderState {
+    DecoderState() = default;
+    // A state whose tables start small (the fuzzers build one per input).
+    explicit DecoderState(std::int64_t reservedRecords)
+        : BeaconRecords(reservedRecords), WodRecords(reservedRecords) {}
+
     // The current frame and the file it comes from.
     FrameBytes FrameBuffer{};
     int FrameLength = 0;  // the KISS reader counts the command byte, the others do not

@@ -6,8 +6,13 @@ namespace nimbra {
 namespace {
 constexpr char kDigits[] = "0123456789ABCDEF";
 
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether `text` starts with the two characters a, b (upper case), letter case ignored.
 bool StartsWithNoCase(std::string_view text, char a, char b) {
-    return text.size() >= 2 && (text[0] | 0x20) == (a | 0x20) && (text[1] | 0x20) == (b | 0x20);
+    return text.size() >= 2 && Upper(text[0]) == a && Upper(text[1]) == b;
 }
 }  // namespace
 

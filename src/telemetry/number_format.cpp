@@ -1,8 +1,9 @@
-// %.15g gives the digits; the rest is making it read like the system's own number text:
+// %.15g digits (std::to_chars gives them as printf would, several times faster, which matters
+// for 50,000-record exports); the rest makes them read like the system's own number text:
 // upper-case exponent, no "-0", and the user's decimal separator.
 #include "telemetry/number_format.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace nimbra {
 
@@ -12,9 +13,10 @@ void AppendNumber(std::string& out, double value, char decimalSeparator) {
         return;
     }
     char text[40];
-    int n = std::snprintf(text, sizeof text, "%.15g", value);
-    for (int i = 0; i < n; ++i) {
-        char c = text[i];
+    const char* end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15).ptr;
+    for (const char* p = text; p != end; ++p) {
+        char c = *p;
         if (c == '.')
             c = decimalSeparator;
         else if (c == 'e')

@@ -29,7 +29,10 @@ class RecordTable {
   public:
     static constexpr std::int64_t kReserved = 50000;
 
-    RecordTable() { slots_.reserve(kReserved); }
+    // Room for `reserved` records up front, so a usual load never moves the table.
+    explicit RecordTable(std::int64_t reserved = kReserved) {
+        slots_.reserve(static_cast<size_t>(reserved));
+    }
 
     // Slot n (n >= 1) for writing; the table grows as needed, so no decoded frame is ever lost.
     TelemetryRecord& Slot(std::int64_t n);

@@ -1,6 +1,8 @@
 // The general number form used by the panel and the exports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "telemetry/number_format.h"
 
 namespace nimbra {
@@ -29,6 +31,18 @@ TEST(NumberFormat, GeneralForm) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(FormatNumber(c.value, c.separator), c.expected);
+    }
+}
+
+TEST(NumberFormat, SameDigitsAsPrintfForEveryDecodedValue) {
+    // Every value a decoder can produce: 16-bit integers and their divisions.
+    for (double divisor : {1.0, 10.0, 100.0, 1000.0}) {
+        for (int raw = -32768; raw <= 65535; ++raw) {
+            const double v = raw / divisor;
+            char expected[40];
+            std::snprintf(expected, sizeof expected, "%.15g", v);
+            ASSERT_EQ(FormatNumber(v), v == 0 ? "0" : expected) << raw << " / " << divisor;
+        }
     }
 }
 
