@@ -1,0 +1,28 @@
+// The "debug" tab: the frame log in Text5 and the KISS load summaries in List5.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "telemetry/decoder_state.h"
+#include "ui/window/form1_layout.h"
+
+namespace nimbra::ui {
+
+class DebugTab {
+  public:
+    explicit DebugTab(const Form1Controls& controls) : c_(controls) {}
+
+    // Appends what the frame log gained since the last call, in one call: appending line by
+    // line costs seconds on large captures. Text typed into the box stays.
+    void AppendNewFrameLog(const std::string& frameLog);
+
+    // "Beacons: n", "WOD: n", "Image: n" with this load's running totals.
+    void AddLoadSummary(const DecoderState& state);
+
+  private:
+    const Form1Controls& c_;
+    std::size_t shown_ = 0;
+};
+
+}  // namespace nimbra::ui

@@ -1,0 +1,210 @@
+#include "ui/window/form1.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "output/exports.h"
+#include "ui/window/configuration.h"
+#include "ui/window/debug_tab.h"
+#include "ui/window/image_tab.h"
+#include "ui/window/info_window.h"
+#include "ui/window/look.h"
+#include "ui/window/navigation.h"
+#include "ui/window/open_commands.h"
+#include "ui/window/parameter_panel.h"
+#include "ui/window/satellite_picture.h"
+
+namespace nimbra::ui {
+namespace {
+
+const char* const kCaption = "NIMBRA Telemetry Decoder";
+
+QStringList LocalFiles(const QMimeData* mime) {
+    QStringList files;
+    if (!mime || !mime->hasUrls()) return files;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
+
+}  // namespace
+
+Form1::Form1(const QString& programFolder, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName("Form1");
+    setWindowTitle(QString::fromLatin1(kCaption));
+    setWindowIcon(SatelliteIcon());
+    setFont(SansFont(8));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, kFormBackground);
+    setPalette(background);
+    setAcceptDrops(true);
+
+    c_ = BuildForm1(*this);
+    panel_ = std::make_unique<ParameterPanel>(c_);
+    navigator_ = std::make_unique<RecordNavigator>(state_, c_, *panel_, [this](int index) {
+        if (chartStep) chartStep(index);
+    });
+    debug_ = std::make_unique<DebugTab>(c_);
+    images_ = std::make_unique<ImageTab>(state_.Images, c_);
+    open_ =
+        std::make_unique<OpenCommands>(state_, c_, *panel_, *navigator_, *debug_, *images_, seams);
+
+    seams.chooseFiles = [this](const QString& filter) -> std::optional<QStringList> {
+        const QStringList paths = QFileDialog::getOpenFileNames(this, QString(), QString(), filter);
+        if (paths.isEmpty()) return std::nullopt;
+        return paths;
+    };
+    seams.showMessage = [this](const QString& title, const QString& text) {
+        QMessageBox::information(this, title, text);
+    };
+    seams.endProgram = [] { QCoreApplication::quit(); };
+    state_.notify = [this](const std::string& message) { ShowMessage(ToQ(message)); };
+
+    // Start-up: captions, the screenshot folder, then conf.ini.
+    panel_->InitParameterPanel();
+    const WindowSettings settings = ReadWindowSettings(
+        programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+    imagePath_ = settings.imagePath;
+    c_.Command1->setVisible(settings.screenshotButton);
+
+    ConnectControls();
+}
+
+Form1::~Form1() = default;
+
+void Form1::ConnectControls() {
+    connect(c_.Option1Group, &QButtonGroup::idClicked, this, [this](int id) { Option1_Click(id); });
+    connect(c_.HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+    connect(c_.Check1, &QCheckBox::toggled, this, [this] {
+        if (check1Clicked) check1Clicked();
+    });
+    connect(c_.Command1, &QPushButton::clicked, this, [this] {
+        if (command1Clicked) command1Clicked();
+    });
+
+    connect(c_.MnuOpenKissFile, &QAction::triggered, this,
+            [this] { open_->Run(CaptureKind::Kiss); });
+    connect(c_.MenuFileOpen, &QAction::triggered, this, [this] { open_->Run(CaptureKind::Text); });
+    connect(c_.MnuOpenCSV, &QAction::triggered, this, [this] { open_->Run(CaptureKind::Satnogs); });
+    connect(c_.MenuFileExit, &QAction::triggered, this, [this] { LeaveProgram(); });
+    connect(c_.WriteCSVFile, &QAction::triggered, this, [this] { WriteCsv(); });
+    connect(c_.WriteTLMFile, &QAction::triggered, this, [this] { WriteTlm(); });
+    connect(c_.MnuInfo, &QAction::triggered, this, [this] { ShowInfo(); });
+
+    // While a load lets window events run, no second load or export may start inside it.
+    open_->onLoadingChanged = [this](bool loading) {
+        for (QAction* a :
+             {c_.MnuOpenKissFile, c_.MenuFileOpen, c_.MnuOpenCSV, c_.WriteCSVFile, c_.WriteTLMFile})
+            a->setEnabled(!loading);
+    };
+}
+
+int Form1::SelectedParameter() const {
+    return navigator_->SelectedParameter();
+}
+
+QString Form1::CurrentFile() const {
+    return FromPath(state_.CurrentFile);
+}
+
+void Form1::ReplaceChart(QWidget* chart) {
+    QWidget* old = c_.MSChart1;
+    chart->setParent(c_.Frame1);
+    chart->setGeometry(old->geometry());
+    if (chart->objectName().isEmpty()) chart->setObjectName(old->objectName());
+    if (chart->toolTip().isEmpty()) chart->setToolTip(old->toolTip());
+    chart->show();
+    c_.MSChart1 = chart;
+    delete old;
+    c_.Check1->raise();
+}
+
+void Form1::ShowStatus(const QString& text) {
+    c_.Text4->setText(text);
+}
+
+void Form1::ShowMessage(const QString& text) {
+    if (seams.showMessage) seams.showMessage(QString::fromLatin1(kCaption), text);
+}
+
+void Form1::Option1_Click(int index) {
+    navigator_->Option1_Click(index);
+}
+
+void Form1::HScroll1_Change() {
+    navigator_->HScroll1_Change();
+}
+
+void Form1::LoadPaths(const QStringList& paths) {
+    open_->LoadPaths(paths);
+}
+
+void Form1::WriteCsv() {
+    if (open_->Loading()) return;
+    ShowStatus(FromPath(WriteCsvFiles(state_, DecimalSeparator()).text));
+}
+
+void Form1::WriteTlm() {
+    if (open_->Loading()) return;
+    ShowStatus(FromPath(WriteTlmFile(state_.CurrentFile, panel_->Texts()).text));
+}
+
+void Form1::ShowInfo() {
+    if (!info_) info_ = new Info(this);
+    info_->show();
+    info_->raise();
+    info_->activateWindow();
+}
+
+void Form1::LeaveProgram() {
+    if (leaving_) return;
+    leaving_ = true;
+    open_->Abort();
+    const QString failed = images_->Command2_Click();
+    if (!failed.isEmpty()) {
+        ShowStatus(failed);
+        qWarning("%s", qPrintable(failed));  // the window is about to go: say it on stderr too
+    }
+    if (info_) info_->close();
+    if (seams.endProgram) seams.endProgram();
+}
+
+const QStringList& Form1::List3() const {
+    return open_->List3();
+}
+
+bool Form1::Loading() const {
+    return open_->Loading();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    LeaveProgram();
+    event->accept();
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!open_->Loading() && !LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    const QStringList files = LocalFiles(event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    // Loading after the drop has finished keeps the dragging program from waiting on the load.
+    QMetaObject::invokeMethod(
+        this, [this, files] { LoadPaths(files); }, Qt::QueuedConnection);
+}
+
+}  // namespace nimbra::ui

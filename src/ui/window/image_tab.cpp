@@ -1,0 +1,53 @@
+#include "ui/window/image_tab.h"
+
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+
+#include "ui/window/look.h"
+
+namespace nimbra::ui {
+
+ImageTab::ImageTab(ImageStore& images, const Form1Controls& controls)
+    : images_(images), c_(controls), attemptsSeen_(images.ImageFileNumber) {
+    QObject::connect(c_.List2, &QListWidget::itemClicked,
+                     [this](QListWidgetItem* item) { ShowPicture(item->text()); });
+    QObject::connect(c_.List2, &QListWidget::itemActivated,
+                     [this](QListWidgetItem* item) { ShowPicture(item->text()); });
+}
+
+QString ImageTab::Refresh() {
+    const auto& written = images_.FilesWritten;
+    const int attempts = images_.ImageFileNumber - attemptsSeen_;
+    const int successes = static_cast<int>(written.size() - listed_);
+    for (; listed_ < written.size(); ++listed_)
+        c_.List2->addItem(FromPath(written[listed_]));
+    attemptsSeen_ = images_.ImageFileNumber;
+    if (images_.LatestNonZeroChunk)
+        c_.Label4->setText(QString::number(*images_.LatestNonZeroChunk));
+
+    const int failures = attempts - successes;
+    if (failures <= 0) return {};
+    // A later successful write clears the core's last error; the count still tells.
+    if (images_.LastWriteError.empty())
+        return QStringLiteral("%1 picture file(s) could not be written").arg(failures);
+    return "picture not written: " + FromPath(images_.LastWriteError);
+}
+
+QString ImageTab::Command2_Click() {
+    const bool ok = images_.WriteCurrentPicture();
+    Refresh();  // this write does not move the file number, so it counts as no attempt there
+    return ok ? QString() : "picture not written: " + FromPath(images_.LastWriteError);
+}
+
+bool ImageTab::ShowPicture(const QString& path) {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull()) return false;
+    const QSize room = c_.Image1->contentsRect().size();
+    c_.Image1->setPixmap(
+        QPixmap::fromImage(image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    return true;
+}
+
+}  // namespace nimbra::ui

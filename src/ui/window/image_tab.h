@@ -1,0 +1,37 @@
+// The "image" tab: every picture the image writer wrote in List2, the latest non-zero chunk in
+// Label4, and the picture of a clicked List2 line in Image1.
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <cstddef>
+
+#include "telemetry/image_store.h"
+#include "ui/window/form1_layout.h"
+
+namespace nimbra::ui {
+
+class ImageTab {
+  public:
+    ImageTab(ImageStore& images, const Form1Controls& controls);
+
+    // Lists the pictures written since the last call and updates Label4. Returns a status
+    // text when a picture could not be written since then, else an empty text.
+    QString Refresh();
+
+    // Writes the picture assembled so far now (as leaving the program does); returns the
+    // status text of a failed write, else an empty text.
+    QString Command2_Click();
+
+    // Shows the picture file in Image1, scaled to fit with its aspect kept. A missing file or
+    // one that is no picture leaves Image1 as it was and gives false.
+    bool ShowPicture(const QString& path);
+
+  private:
+    ImageStore& images_;
+    const Form1Controls& c_;
+    std::size_t listed_ = 0;
+    int attemptsSeen_ = 0;  // the file number counts every write a chunk 0 started
+};
+
+}  // namespace nimbra::ui

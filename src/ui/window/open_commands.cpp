@@ -1,0 +1,165 @@
+#include "ui/window/open_commands.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <algorithm>
+
+#include "ui/window/look.h"
+
+namespace nimbra::ui {
+namespace {
+
+// Thrown from a reader's progress hook to leave a load the user ended by leaving the program.
+struct LoadAborted {};
+
+class BusyCursor {
+  public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+OpenCommands::OpenCommands(DecoderState& state, const Form1Controls& controls,
+                           ParameterPanel& panel, RecordNavigator& navigator, DebugTab& debug,
+                           ImageTab& images, const WindowSeams& seams)
+    : state_(state),
+      c_(controls),
+      panel_(panel),
+      navigator_(navigator),
+      debug_(debug),
+      images_(images),
+      seams_(seams) {}
+
+QString OpenCommands::Filter(CaptureKind kind) {
+    switch (kind) {
+        case CaptureKind::Kiss:
+            return QStringLiteral("KISS Files (*.kss);;All Files (*)");
+        case CaptureKind::Text:
+            return QStringLiteral("Text Files (*.txt);;All Files (*)");
+        case CaptureKind::Satnogs:
+            return QStringLiteral("CSV Files (*.csv);;All Files (*)");
+    }
+    return {};
+}
+
+qsizetype OpenCommands::ChoiceLength(const QStringList& paths) {
+    if (paths.size() == 1) return paths.front().size();
+    qsizetype length = paths.isEmpty() ? 0 : QFileInfo(paths.front()).absolutePath().size();
+    for (const QString& path : paths)
+        length += 1 + QFileInfo(path).fileName().size();
+    return length;
+}
+
+void OpenCommands::Run(CaptureKind kind) {
+    if (loading_ || !seams_.chooseFiles) return;
+    const std::optional<QStringList> chosen = seams_.chooseFiles(Filter(kind));
+    if (!chosen || chosen->isEmpty()) return;
+    if (ChoiceLength(*chosen) > kMaxChoiceChars) {
+        if (seams_.showMessage)
+            seams_.showMessage(QStringLiteral("NIMBRA Telemetry Decoder"),
+                               QString::fromUtf8(kTooManyFiles));
+        return;
+    }
+    std::vector<Item> items;
+    for (const QString& path : *chosen)
+        items.push_back({path, kind});
+    Load(std::move(items));
+}
+
+void OpenCommands::LoadPaths(const QStringList& paths) {
+    if (loading_) return;
+    std::vector<Item> items;
+    for (const QString& path : paths) {
+        const QString full = QFileInfo(path).absoluteFilePath();
+        items.push_back({full, KindFromExtension(ToPath(full))});
+    }
+    if (!items.empty()) Load(std::move(items));
+}
+
+void OpenCommands::Load(std::vector<Item> items) {
+    loading_ = true;
+    abort_ = false;
+    if (onLoadingChanged) onLoadingChanged(true);
+
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return QString::compare(a.path, b.path, Qt::CaseInsensitive) < 0;
+    });
+    list3_.clear();
+    for (const Item& item : items)
+        list3_ << item.path;
+
+    // The SatNOGS command alone leaves the panel as it is until the first file is shown.
+    const bool resetsPanel = std::any_of(items.begin(), items.end(), [](const Item& item) {
+        return item.kind == CaptureKind::Kiss || item.kind == CaptureKind::Text;
+    });
+    if (resetsPanel) {
+        panel_.InitParameterPanel();
+        panel_.ClearValues();
+    }
+    state_.ResetCounters();
+
+    QStringList problems;
+    for (const Item& item : items) {
+        if (abort_) break;
+        const QString problem = LoadOne(item);
+        if (!problem.isEmpty()) problems << problem;
+    }
+    // A load ends showing the last file's path, unless something went wrong on the way.
+    if (!problems.isEmpty() && !abort_) c_.Text4->setText(problems.join(QStringLiteral("; ")));
+
+    loading_ = false;
+    if (onLoadingChanged) onLoadingChanged(false);
+}
+
+QString OpenCommands::LoadOne(const Item& item) {
+    if (!item.kind) return item.path + QStringLiteral(" is not a capture file (.kss, .txt, .csv)");
+
+    state_.CurrentFile = ToPath(item.path);
+    c_.Text4->setText(item.path);
+    QCoreApplication::processEvents();
+    if (abort_) return {};
+
+    LoadHooks hooks;
+    auto signOfLife = [this] {
+        QCoreApplication::processEvents();
+        if (abort_) throw LoadAborted{};
+    };
+    if (item.kind == CaptureKind::Satnogs) {
+        hooks.onCsvLine = [this, signOfLife](std::int64_t line) {
+            c_.Text2->setText(QString::number(line));
+            signOfLife();
+        };
+    } else {
+        // The other readers report every few megabytes: a share of the file instead of a line.
+        hooks.onProgress = [this, signOfLife](std::size_t done, std::size_t total) {
+            if (total > 0) c_.Text2->setText(QStringLiteral("%1 %").arg(done * 100 / total));
+            images_.Refresh();
+            signOfLife();
+        };
+    }
+
+    LoadResult result;
+    try {
+        BusyCursor busy;
+        result = LoadCaptureFile(state_, *item.kind, ToPath(item.path), hooks);
+    } catch (const LoadAborted&) {
+        return {};
+    }
+
+    QStringList problems;
+    if (!result.ok)
+        problems << item.path + QStringLiteral(" could not be read (%1)").arg(ToQ(result.error));
+    debug_.AppendNewFrameLog(state_.FrameLog);
+    const QString pictures = images_.Refresh();
+    if (!pictures.isEmpty()) problems << pictures;
+
+    navigator_.SelectAfterLoad();
+    if (item.kind == CaptureKind::Kiss) debug_.AddLoadSummary(state_);
+    return problems.join(QStringLiteral("; "));
+}
+
+}  // namespace nimbra::ui

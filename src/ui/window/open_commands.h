@@ -1,0 +1,70 @@
+// The three open commands of the File menu and the loads they run: the files are read in
+// ascending order of their paths, and after each one parameter 5 is selected and the record at
+// the current position shown. Files given on the command line or dropped on the window load
+// the same way, each with the reader of its extension.
+#pragma once
+
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "readers/capture_readers.h"
+#include "ui/window/debug_tab.h"
+#include "ui/window/form1_layout.h"
+#include "ui/window/image_tab.h"
+#include "ui/window/navigation.h"
+#include "ui/window/parameter_panel.h"
+#include "ui/window/window_seams.h"
+
+namespace nimbra::ui {
+
+inline constexpr int kMaxChoiceChars = 2048;
+inline const char* const kTooManyFiles = "Es wurden zu viele Dateien ausgewählt!";
+
+class OpenCommands {
+  public:
+    OpenCommands(DecoderState& state, const Form1Controls& controls, ParameterPanel& panel,
+                 RecordNavigator& navigator, DebugTab& debug, ImageTab& images,
+                 const WindowSeams& seams);
+
+    // "Open Kiss File", "Open Textfile (gr-satellites)", "Open SatNOGS CSV". Cancel leaves
+    // everything as it was.
+    void Run(CaptureKind kind);
+    // One load of the given files, each read by the reader of its extension.
+    void LoadPaths(const QStringList& paths);
+
+    bool Loading() const { return loading_; }
+    // Stops a running load at its next sign of life; used when the program is left.
+    void Abort() { abort_ = true; }
+    // The paths of the last load, in the order they were read.
+    const QStringList& List3() const { return list3_; }
+
+    // Told when a load starts (true) and ends (false), so the window can lock its commands.
+    std::function<void(bool)> onLoadingChanged;
+
+    static QString Filter(CaptureKind kind);
+    // The length of the text the platform's dialog returns for this choice: the full path for
+    // one file; for several, the folder and each name, NUL-separated.
+    static qsizetype ChoiceLength(const QStringList& paths);
+
+  private:
+    struct Item {
+        QString path;
+        std::optional<CaptureKind> kind;
+    };
+    void Load(std::vector<Item> items);
+    QString LoadOne(const Item& item);
+
+    DecoderState& state_;
+    const Form1Controls& c_;
+    ParameterPanel& panel_;
+    RecordNavigator& navigator_;
+    DebugTab& debug_;
+    ImageTab& images_;
+    const WindowSeams& seams_;
+    QStringList list3_;
+    bool loading_ = false;
+    bool abort_ = false;
+};
+
+}  // namespace nimbra::ui

@@ -1,0 +1,66 @@
+#include "ui/window/parameter_panel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "telemetry/number_format.h"
+#include "ui/window/look.h"
+
+namespace nimbra::ui {
+namespace {
+
+void SetBase(QLineEdit* box, const QColor& colour) {
+    QPalette p = box->palette();
+    if (p.color(QPalette::Base) == colour) return;
+    p.setColor(QPalette::Base, colour);
+    box->setPalette(p);
+}
+
+}  // namespace
+
+void ParameterPanel::InitParameterPanel() {
+    for (int i = 0; i < kParameterCount; ++i) {
+        const Parameter& p = ParameterCatalogue[i];
+        c_.Option1[i]->setText(ToQ(p.caption));
+        if (!p.unit.empty()) c_.Label2[i]->setText(ToQ(p.unit));
+        if (p.hint) c_.Option1[i]->setToolTip(QString::fromLatin1(kXyzHint));
+    }
+}
+
+void ParameterPanel::ClearValues() {
+    for (QLineEdit* box : c_.Text1)
+        box->clear();
+}
+
+void ParameterPanel::ShowRecord(const DecoderState& state, std::int64_t v) {
+    const char point = DecimalSeparator();
+    const TelemetryRecord* beacon = state.ValidRecord(Group::Beacon, v);
+    const TelemetryRecord* wod = state.ValidRecord(Group::Wod, v);
+    for (int i = 0; i < kParameterCount; ++i) {
+        const TelemetryRecord* record = GroupOf(i) == Group::Beacon ? beacon : wod;
+        c_.Text1[i]->setText(record ? ToQ(FormatNumber(record->Value[i], point)) : QString());
+    }
+    c_.Label3->setText(wod ? ToQ(wod->Time) : QString());
+}
+
+void ParameterPanel::Highlight(int index) {
+    for (int i = 0; i < kParameterCount; ++i)
+        SetBase(c_.Text1[i], i == index ? kSelectedValue : kPlainValue);
+}
+
+QString ParameterPanel::FrameCaption(int index) const {
+    const QString unit = c_.Label2[index]->text();
+    const QString caption = c_.Option1[index]->text();
+    return unit.isEmpty() ? caption : caption + " (" + unit + ")";
+}
+
+PanelTexts ParameterPanel::Texts() const {
+    PanelTexts texts;
+    for (int i = 0; i < kParameterCount; ++i)
+        texts[i] = {FromQ(c_.Option1[i]->text()), FromQ(c_.Text1[i]->text()),
+                    FromQ(c_.Label2[i]->text())};
+    return texts;
+}
+
+}  // namespace nimbra::ui

@@ -1,0 +1,22 @@
+// What the window asks of the person or the desktop, as replaceable functions: tests answer
+// the file dialog and the message boxes, and end the program, without a person.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace nimbra::ui {
+
+struct WindowSeams {
+    // The open-file dialog with multiple selection: the chosen paths, or no value for Cancel.
+    // `filter` is in Qt's form ("KISS Files (*.kss);;All Files (*)").
+    std::function<std::optional<QStringList>(const QString& filter)> chooseFiles;
+    // A message box with an OK button.
+    std::function<void(const QString& title, const QString& text)> showMessage;
+    // Ends the program once the window has done its part of leaving.
+    std::function<void()> endProgram;
+};
+
+}  // namespace nimbra::ui

@@ -1,0 +1,208 @@
+// The three open commands through the dialog seam, and loads from the command line or a drop.
+#include <QListWidget>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrl>
+
+#include "ui/window/open_commands.h"
+#include "ui/window_test_support.h"
+
+namespace nimbra::ui::test {
+namespace {
+
+QStringList Lines(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// What a load may change, to show that something left it all as it was.
+struct Snapshot {
+    explicit Snapshot(const WindowUnderTest& t)
+        : beacons(t.window->State().Count(Group::Beacon)),
+          wods(t.window->State().Count(Group::Wod)),
+          images(t.window->State().ImageFrameCount),
+          logSize(t.window->State().FrameLog.size()),
+          currentFile(t.window->CurrentFile()),
+          summaries(Lines(t.Find<QListWidget>("List5"))),
+          list3(t.window->List3()) {
+        for (int i = 0; i < kParameterCount; ++i)
+            values << t.Value(i);
+    }
+    bool operator==(const Snapshot&) const = default;
+
+    std::int64_t beacons, wods;
+    int images;
+    std::size_t logSize;
+    QString currentFile;
+    QStringList summaries, list3, values;
+};
+
+class OpenCommandsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void eachCommandAsksForItsKind() {
+        WindowUnderTest t;
+        t.Trigger("MnuOpenKissFile");
+        t.Trigger("MenuFileOpen");
+        t.Trigger("MnuOpenCSV");
+        QCOMPARE(t.filters, QStringList({"KISS Files (*.kss);;All Files (*)",
+                                         "Text Files (*.txt);;All Files (*)",
+                                         "CSV Files (*.csv);;All Files (*)"}));
+    }
+
+    // Files are read in ascending order of their paths, letter case ignored, and every KISS
+    // file adds this load's running totals.
+    void filesLoadInSortedOrderWithRunningTotals() {
+        WindowUnderTest t;
+        t.answers.push_back(QStringList{t.Write("c.kss", BeaconKiss(4)),
+                                        t.Write("B.kss", BeaconKiss(3)),
+                                        t.Write("a.kss", BeaconKiss(2))});
+        t.Trigger("MnuOpenKissFile");
+        QCOMPARE(t.window->List3(),
+                 QStringList({t.Path("a.kss"), t.Path("B.kss"), t.Path("c.kss")}));
+        QCOMPARE(t.window->CurrentFile(), t.Path("c.kss"));
+        QCOMPARE(t.Text4(), t.Path("c.kss"));
+        QCOMPARE(Lines(t.Find<QListWidget>("List5")),
+                 QStringList({"Beacons: 2", "WOD: 0", "Image: 0", "Beacons: 5", "WOD: 0",
+                              "Image: 0", "Beacons: 9", "WOD: 0", "Image: 0"}));
+        QCOMPARE(t.window->SelectedParameter(), 5);
+        QVERIFY(t.window->Option1(5)->isChecked());
+        QCOMPARE(t.Text2(), QStringLiteral("#1 / 9"));
+        QVERIFY(!t.Value(5).isEmpty());
+    }
+
+    void aSecondLoadStartsAtRecordOne() {
+        WindowUnderTest t;
+        t.answers.push_back(QStringList{t.Copy("kiss_ts.kss", "one.kss")});
+        t.answers.push_back(QStringList{t.Copy("satnogs.csv", "two.csv")});
+        t.Trigger("MnuOpenKissFile");
+        t.Trigger("MnuOpenCSV");
+        QCOMPARE(t.window->State().Count(Group::Beacon), 6);
+        QCOMPARE(t.window->State().Count(Group::Wod), 3);
+        QCOMPARE(t.window->State().ImageFrameCount, 6);
+        QCOMPARE(t.Find<QListWidget>("List5")->count(), 3);  // no summary for the CSV load
+    }
+
+    void cancelLeavesEverythingAsItWas() {
+        WindowUnderTest t;
+        t.answers.push_back(QStringList{t.Copy("satnogs.csv", "x.csv")});
+        t.Trigger("MnuOpenCSV");
+        t.Find<QScrollBar>("HScroll1")->setValue(4);
+        const Snapshot before(t);
+        QVERIFY(!before.values[5].isEmpty());
+
+        t.answers.push_back(std::nullopt);
+        t.Trigger("MnuOpenKissFile");  // would have read x.csv again with the KISS reader
+        QCOMPARE(t.filters.size(), 2);
+        QVERIFY(Snapshot(t) == before);
+    }
+
+    void tooManyNamesShowTheMessageAndLoadNothing() {
+        WindowUnderTest t;
+        QStringList many;
+        for (int i = 0; i < 60; ++i)
+            many << t.Path(
+                QStringLiteral("capture_from_the_ground_station_%1.kss").arg(i, 3, 10, QChar('0')));
+        QVERIFY(OpenCommands::ChoiceLength(many) > kMaxChoiceChars);
+        const Snapshot before(t);
+        t.answers.push_back(many);
+        t.Trigger("MnuOpenKissFile");
+        QCOMPARE(t.messages, QStringList({QString::fromUtf8(kTooManyFiles)}));
+        QVERIFY(Snapshot(t) == before);
+    }
+
+    void unreadableFileIsReportedAndTheOthersLoad() {
+        WindowUnderTest t;
+        const QString good = t.Copy("kiss_ts.kss", "a_good.kss");
+        const QString missing = t.Path("b_missing.kss");
+        t.answers.push_back(QStringList{missing, good});
+        t.Trigger("MnuOpenKissFile");
+        QCOMPARE(t.window->State().Count(Group::Beacon), 6);
+        QVERIFY2(t.Text4().startsWith(missing + " could not be read"), qPrintable(t.Text4()));
+        // The unreadable file still adds its summary, with the counts unchanged.
+        QCOMPARE(Lines(t.Find<QListWidget>("List5")).mid(3),
+                 QStringList({"Beacons: 6", "WOD: 3", "Image: 6"}));
+    }
+
+    // Command-line files: one load, each file with the reader of its extension.
+    void pathsLoadByExtension() {
+        WindowUnderTest t;
+        const QString other = t.Write("notes.doc", "not a capture");
+        t.window->LoadPaths({t.Copy("satnogs.csv", "3.csv"), t.Copy("pdu_ts.txt", "2.txt"),
+                             t.Copy("kiss_ts.kss", "1.kss"), other});
+        QCOMPARE(t.window->State().Count(Group::Beacon), 18);
+        QCOMPARE(t.window->State().Count(Group::Wod), 9);
+        QCOMPARE(t.window->CurrentFile(), t.Path("3.csv"));  // notes.doc is not read
+        QCOMPARE(Lines(t.Find<QListWidget>("List5")),
+                 QStringList({"Beacons: 6", "WOD: 3", "Image: 6"}));
+        QVERIFY2(t.Text4().contains(other + " is not a capture file"), qPrintable(t.Text4()));
+    }
+
+    void droppedFilesLoad() {
+        WindowUnderTest t;
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(t.Copy("kiss_ts.kss", "dropped.kss"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(t.window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(t.window.get(), &drop);
+        QCoreApplication::processEvents();
+        QCOMPARE(t.window->CurrentFile(), t.Path("dropped.kss"));
+        QCOMPARE(t.window->State().Count(Group::Beacon), 6);
+    }
+
+    // The CSV reader lets window events run per line: commands that arrive then must not start
+    // a load inside the load.
+    void noLoadStartsInsideALoad() {
+        WindowUnderTest t;
+        const QString kiss = t.Copy("kiss_ts.kss", "k.kss");
+        t.answers.push_back(QStringList{t.Copy("satnogs.csv", "s.csv")});
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            t.window.get(),
+            [&] {
+                ran = true;
+                QVERIFY(t.window->Loading());
+                t.window->LoadPaths({kiss});
+                t.Trigger("MnuOpenKissFile");
+                t.window->WriteCsv();
+            },
+            Qt::QueuedConnection);
+        t.Trigger("MnuOpenCSV");
+        QVERIFY(ran);
+        QCOMPARE(t.filters.size(), 1);
+        QCOMPARE(t.window->CurrentFile(), t.Path("s.csv"));
+        QCOMPARE(t.window->State().Count(Group::Beacon), 6);
+        QCOMPARE(t.Find<QListWidget>("List5")->count(), 0);
+        QVERIFY(!QFile::exists(t.Path("s_beacon.csv")));
+        QVERIFY(!t.window->Loading());
+        QVERIFY(t.window->findChild<QAction*>("MnuOpenKissFile")->isEnabled());
+    }
+
+    void leavingDuringALoadStopsIt() {
+        WindowUnderTest t;
+        t.answers.push_back(QStringList{t.Copy("satnogs.csv", "s.csv")});
+        QMetaObject::invokeMethod(
+            t.window.get(), [&] { t.Trigger("MenuFileExit"); }, Qt::QueuedConnection);
+        t.Trigger("MnuOpenCSV");
+        QCOMPARE(t.ends, 1);
+        QCOMPARE(t.window->State().Count(Group::Beacon), 0);  // stopped before its first frame
+        QCOMPARE(t.window->State().Images.FilesWritten.size(), std::size_t{1});
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> MakeOpenCommandsTest() {
+    return std::make_unique<OpenCommandsTest>();
+}
+
+}  // namespace nimbra::ui::test
+
+#include "open_commands_test.moc"
