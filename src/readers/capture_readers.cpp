@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "io/file_io.h"
 
@@ -21,7 +22,12 @@ LoadResult LoadWith(ByteReader read, DecoderState& state, const std::string& pat
     std::string bytes;
     FileResult file = ReadWholeFile(path, bytes);
     if (!file.ok) return {false, file.error};
-    read(state, bytes, hooks);
+    try {
+        read(state, bytes, hooks);
+    } catch (const std::bad_alloc&) {
+        // What was decoded so far stays; the caller reports the file as not read in full.
+        return {false, "not enough memory to read it all"};
+    }
     return {};
 }
 

@@ -20,8 +20,19 @@ void ReserveLog(std::string& log, std::size_t extra) {
     if (needed > log.capacity()) log.reserve(std::max(needed, log.capacity() * 2));
 }
 
-LogLineWriter::LogLineWriter(std::string& log, long long length, std::size_t maxGroups)
-    : log_(log) {
+std::string& LogLineWriter::Target(DecoderState& state, std::size_t needed) {
+    if (!state.FrameLogFull && state.FrameLog.size() + needed > state.FrameLogLimit) {
+        state.FrameLogFull = true;
+        state.FrameLog += kFrameLogFullLine;
+    }
+    if (!state.FrameLogFull) return state.FrameLog;
+    thread_local std::string scratch;
+    scratch.clear();
+    return scratch;
+}
+
+LogLineWriter::LogLineWriter(DecoderState& state, long long length, std::size_t maxGroups)
+    : log_(Target(state, 24 + 3 * maxGroups + 2)) {
     const std::size_t start = log_.size();
     log_.resize(start + 24 + 3 * maxGroups + 2);
     char* p = log_.data() + start;

@@ -6,7 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "telemetry/decoder_state.h"
+
 namespace nimbra {
+
+// Ends the log once it has reached DecoderState::FrameLogLimit.
+inline constexpr const char* kFrameLogFullLine =
+    "... the frame log is full: later frames are decoded but not logged\r\n";
 
 // Makes room for `extra` more bytes of log in one step before a file is read. Growth stays
 // geometric, so a run of many loads does not copy the whole log once per file.
@@ -14,8 +20,9 @@ void ReserveLog(std::string& log, std::size_t extra);
 
 class LogLineWriter {
   public:
-    // Starts "<length> | " with room for `maxGroups` hex groups.
-    LogLineWriter(std::string& log, long long length, std::size_t maxGroups);
+    // Starts "<length> | " with room for `maxGroups` hex groups in the state's FrameLog (or in
+    // a scratch buffer that is thrown away, once the log is full).
+    LogLineWriter(DecoderState& state, long long length, std::size_t maxGroups);
     ~LogLineWriter() { Finish(); }
     LogLineWriter(const LogLineWriter&) = delete;
     LogLineWriter& operator=(const LogLineWriter&) = delete;
@@ -38,6 +45,7 @@ class LogLineWriter {
         return p + 3;
     }
     static const char kTable[513];
+    std::string& Target(DecoderState& state, std::size_t needed);
     std::string& log_;
     char* p_;
     bool finished_ = false;

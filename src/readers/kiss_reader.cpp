@@ -59,7 +59,7 @@ void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hoo
         if (data[0] == 9) {
             TimeFromKissFrame(s);
         } else {
-            LogLineWriter line(s.FrameLog, static_cast<long long>(size), size);
+            LogLineWriter line(s, static_cast<long long>(size), size);
             line.Groups(data, size);  // every byte is logged, even beyond the buffer
             line.Finish();
             DispatchFrame(s, s.FrameLength - 1);  // the command byte is not part of the frame

@@ -33,7 +33,7 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
         s.FrameLength = static_cast<int>(std::min<long long>(length, 1 << 30));
 
         const auto stored = static_cast<std::size_t>(std::min<long long>(length, kFrameBufferLast));
-        LogLineWriter line(s.FrameLog, length, stored + 2);
+        LogLineWriter line(s, length, stored + 2);
         line.Group(0);  // the reader has no command byte: the log shows "00 00 " in its place
         line.Group(0);
         for (std::size_t i = 1; i <= stored; ++i) {

@@ -93,7 +93,7 @@ void EndFrame(DecoderState& s) {
     // place first. A length beyond the buffer logs what the buffer holds.
     const int last = std::min(s.FrameLength, kFrameBufferLast);
     const std::size_t groups = last >= 0 ? static_cast<std::size_t>(last) + 1 : 0;
-    LogLineWriter line(s.FrameLog, s.FrameLength, groups);
+    LogLineWriter line(s, s.FrameLength, groups);
     line.Groups(s.FrameBuffer.data(), groups);
     line.Finish();
     DispatchFrame(s, s.FrameLength);

@@ -31,8 +31,12 @@ struct DecoderState {
     RecordCount WodCount;
     std::int32_t ImageFrameCount = 0;
 
-    // One line per frame logged, CR LF ended; never cleared, every load appends.
+    // One line per frame logged, CR LF ended; never cleared, every load appends. The log is a
+    // view for the operator kept for the whole run: at its limit it ends with a note and grows
+    // no more (frames are still decoded), so a huge or hostile capture cannot exhaust memory.
     std::string FrameLog;
+    std::size_t FrameLogLimit = std::size_t{256} << 20;
+    bool FrameLogFull = false;
 
     ImageStore Images;
 
