@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     }
     const long frames = std::strtol(argv[2], nullptr, 10);
     const unsigned seed = argc > 4 ? static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)) : 1;
-    auto capture = nimbra::bench::GenerateCapture(*kind, frames, seed);
+    auto capture = nimbra::gen::GenerateCapture(*kind, frames, seed);
     auto result = nimbra::WriteFileAtomically(argv[3], capture.bytes);
     if (!result.ok) {
         std::fprintf(stderr, "%s: %s\n", argv[3], result.error.c_str());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "capture_generator.h"
 
@@ -27,7 +28,7 @@ std::string ScratchFolder() {
 // `fresh`: a new state each time, as the first load of a run; otherwise one state loads the
 // capture again and again, as later loads of a run do (tables already in memory).
 void ReadCapture(benchmark::State& st, CaptureKind kind, bool fresh) {
-    const auto capture = nimbra::bench::GenerateCapture(kind, kFrames);
+    const auto capture = nimbra::gen::GenerateCapture(kind, kFrames);
     auto kept = std::make_unique<nimbra::DecoderState>();
     kept->Images.directory = ScratchFolder();
     for (auto _ : st) {
@@ -69,8 +70,49 @@ void ReadCapture(benchmark::State& st, CaptureKind kind, bool fresh) {
     st.counters["MB"] = static_cast<double>(capture.bytes.size()) / 1e6;
 }
 
+// Time per frame of one load of several files, from 10,000 to 200,000 frames: it must stay
+// flat (no step of a load may grow with what was loaded before).
+void LoadManyFrames(benchmark::State& st) {
+    const long frames = st.range(0);
+    const int files = 4;
+    std::vector<nimbra::gen::GeneratedCapture> captures;
+    for (int f = 0; f < files; ++f)
+        captures.push_back(
+            nimbra::gen::GenerateCapture(f % 2 ? CaptureKind::Kiss : CaptureKind::Satnogs,
+                                         frames / files, static_cast<unsigned>(f + 1)));
+    for (auto _ : st) {
+        st.PauseTiming();
+        auto s = std::make_unique<nimbra::DecoderState>();
+        static int folderNumber = 0;
+        s->Images.directory = ScratchFolder() + "/many" + std::to_string(++folderNumber);
+        std::filesystem::create_directory(s->Images.directory);
+        st.ResumeTiming();
+        s->ResetCounters();
+        for (int f = 0; f < files; ++f) {
+            if (f % 2)
+                nimbra::ReadKissBytes(*s, captures[static_cast<size_t>(f)].bytes);
+            else
+                nimbra::ReadSatnogsBytes(*s, captures[static_cast<size_t>(f)].bytes);
+        }
+        benchmark::DoNotOptimize(s->FrameLog.data());
+        st.PauseTiming();
+        s.reset();
+        st.ResumeTiming();
+    }
+    st.counters["ns/frame"] = benchmark::Counter(
+        static_cast<double>(frames) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(LoadManyFrames)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(ReadCapture, kiss_first_load, CaptureKind::Kiss, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -8,7 +8,7 @@
 #include "readers/kiss_codec.h"
 #include "telemetry/unix_time.h"
 
-namespace nimbra::bench {
+namespace nimbra::gen {
 namespace {
 
 // 45 % beacons, 45 % WOD, 9 % image chunks in pictures of 40 chunks, 1 % other lengths.
@@ -52,6 +52,9 @@ GeneratedCapture GenerateCapture(CaptureKind kind, long frames, unsigned seed) {
     for (long i = 0; i < frames; ++i) {
         const std::uint64_t millis = startMillis + static_cast<std::uint64_t>(i) * 10037;
         const std::string frame = MakeFrame(rng, static_cast<std::uint32_t>(millis / 1000), chunk);
+        out.beacons += frame.size() == 38;
+        out.wods += frame.size() == 96;
+        out.images += frame.size() == 138;
         const std::string time = FormatUnixMillis(millis);
         switch (kind) {
             case CaptureKind::Kiss: {
@@ -92,4 +95,4 @@ GeneratedCapture GenerateCapture(CaptureKind kind, long frames, unsigned seed) {
     return out;
 }
 
-}  // namespace nimbra::bench
+}  // namespace nimbra::gen
