@@ -1,0 +1,283 @@
+// Draws the held chart settings with QCustomPlot. Bars narrower than about 2 px are drawn as one
+// vertical line per record (a QCPGraph in impulse style), which looks the same and stays fast at
+// 50,000 records; the switch follows the zoom.
+#include "ui/chart/chart_view.h"
+
+#include <qcustomplot.h>
+
+#include <QFontMetrics>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/chart/chart_rules.h"
+#include "ui/chart/row_ticker.h"
+
+namespace nimbra::ui {
+namespace {
+
+constexpr double kMinBarPixels = 2.0;
+constexpr double kBarShareOfRow = 0.8;  // the rest of a row is the gap between neighbours
+
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString CaptionOf(int index) {
+    const std::string_view caption = ParameterCatalogue[static_cast<std::size_t>(index)].caption;
+    return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+}
+
+bool IsParameter(int index) {
+    return index >= 0 && index < kParameterCount;
+}
+
+}  // namespace
+
+ChartView::ChartView(QWidget* parent)
+    : QWidget(parent),
+      plot_(new QCustomPlot(this)),
+      ticker_(new RowTicker),
+      rowLabels_(std::make_shared<std::vector<QString>>()) {
+    setObjectName("MSChart1");
+    setToolTip("graphical value");
+
+    // Colours a series shows until a triple chart sets its own.
+    series_[0].fill = QColor(0, 90, 200);
+    series_[1].fill = QColor(200, 40, 40);
+    series_[2].fill = QColor(0, 150, 60);
+
+    ticker_->SetRows(rowLabels_);
+    QCPAxis* x = plot_->xAxis;
+    x->setTicker(ticker_);
+    x->setSubTicks(false);
+    x->setTickLabelRotation(-90);  // time-of-day labels stand upright so fifty of them fit
+    x->setRange(0.5, 1.5);
+
+    // Legend below the plot, at the left.
+    auto* legendRow = new QCPLayoutGrid;
+    plot_->plotLayout()->addElement(1, 0, legendRow);
+    plot_->plotLayout()->setRowStretchFactor(1, 0.001);
+    legendRow->setMargins(QMargins(0, 0, 0, 0));
+    legendRow->addElement(0, 0, plot_->legend);
+    legendRow->addElement(0, 1, new QCPLayoutElement(plot_));
+    legendRow->setColumnStretchFactor(0, 0.001);
+    plot_->legend->setFillOrder(QCPLegend::foColumnsFirst);
+    plot_->legend->setBorderPen(Qt::NoPen);
+    plot_->legend->setBrush(Qt::NoBrush);
+    plot_->legend->setVisible(true);
+
+    // Zoom and pan along the time axis only; the value axis keeps the whole range's scale.
+    plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    plot_->axisRect()->setRangeDrag(Qt::Horizontal);
+    plot_->axisRect()->setRangeZoom(Qt::Horizontal);
+    plot_->setNoAntialiasingOnDrag(true);
+    plot_->setPlottingHint(QCP::phFastPolylines);
+    connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this] { ShowWholeRange(); });
+    connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            [this] { KeepInsideRows(); });
+    connect(plot_, &QCustomPlot::beforeReplot, this, [this] { UpdateShownDetail(); });
+}
+
+ChartView::~ChartView() = default;
+
+void ChartView::resizeEvent(QResizeEvent*) {
+    FitPlot();
+}
+
+void ChartView::FitPlot() {
+    // A widget not yet shown gets its resize events only when first shown, so the plot is also
+    // fitted before every replot: drawing and measuring then use the size already set.
+    if (plot_->viewport() == rect()) return;
+    plot_->setGeometry(rect());
+    plot_->setViewport(rect());
+}
+
+std::optional<QString> ChartView::DrawParameterChart(const DecoderState& state, int index,
+                                                     bool bars, char decimalSeparator) {
+    if (!IsParameter(index)) return std::nullopt;
+    rows_ = state.Count(GroupOf(index));
+    columns_ = 1;
+    series_[0].legend = CaptionOf(index);
+    labelStep_ = SingleChartLabelStep(rows_);
+    automaticUpTo_ = 100;
+    zoomDivisor_ = 50;
+    type_ = bars ? ChartType::Bars : ChartType::Line;
+    series_[0].penWidth = bars ? 1 : 30;
+
+    std::vector<SortedPoint> points = SortedPoints(state, index, decimalSeparator);
+    auto labels = std::make_shared<std::vector<QString>>();
+    labels->reserve(points.size());
+    for (auto& column : grid_)
+        column.clear();
+    grid_[0].reserve(points.size());
+    sortedItems_.clear();
+    sortedItems_.reserve(points.size());
+    for (SortedPoint& p : points) {
+        grid_[0].push_back(ReadNumberText(p.ValueText(), decimalSeparator));
+        labels->push_back(Latin1(RowLabelOf(p.Time())));
+    }
+    std::optional<QString> span;
+    if (!points.empty())
+        span =
+            "time span: " + Latin1(points.front().Time()) + " -> " + Latin1(points.back().Time());
+    for (SortedPoint& p : points)
+        sortedItems_.push_back(std::move(p.item));
+    rowLabels_ = std::move(labels);
+    Render();
+    return span;
+}
+
+void ChartView::DrawXyzChart(const DecoderState& state, XyzTriple triple) {
+    const std::array<int, kMaxSeries> members{triple.x, triple.y, triple.z};
+    if (!std::all_of(members.begin(), members.end(), IsParameter)) return;
+    const Group group = GroupOf(triple.x);
+    rows_ = state.Count(group);
+    columns_ = kMaxSeries;
+    labelStep_ = TripleChartLabelStep(rows_);
+    automaticUpTo_ = 40;
+    zoomDivisor_ = 40;
+    series_[0].fill = QColor(70, 130, 180);
+    series_[1].fill = QColor(34, 139, 34);
+    series_[2].fill = QColor(176, 48, 96);
+    for (std::size_t s = 0; s < members.size(); ++s)
+        series_[s].legend = CaptionOf(members[s]);
+
+    auto labels = std::make_shared<std::vector<QString>>();
+    labels->reserve(static_cast<std::size_t>(rows_));
+    for (auto& column : grid_) {
+        column.clear();
+        column.reserve(static_cast<std::size_t>(rows_));
+    }
+    static const TelemetryRecord kEmpty{};
+    for (qint64 r = 1; r <= rows_; ++r) {
+        const TelemetryRecord* record = state.ValidRecord(group, r);
+        if (record == nullptr) record = &kEmpty;
+        for (std::size_t s = 0; s < members.size(); ++s)
+            grid_[s].push_back(record->Value[static_cast<std::size_t>(members[s])]);
+        labels->push_back(Latin1(RowLabelOf(record->Time)));
+    }
+    rowLabels_ = std::move(labels);
+    Render();
+}
+
+QStringList ChartView::LegendTexts() const {
+    QStringList texts;
+    for (int s = 0; s < columns_; ++s)
+        texts << series_[static_cast<std::size_t>(s)].legend;
+    return texts;
+}
+
+void ChartView::Render() {
+    plot_->clearPlottables();
+    delete barsGroup_;
+    barsGroup_ = nullptr;
+    ticker_->SetRows(rowLabels_);
+
+    const auto rowCount = static_cast<qsizetype>(rows_);
+    QVector<double> keys(rowCount);
+    for (qsizetype r = 0; r < rowCount; ++r)
+        keys[r] = static_cast<double>(r + 1);
+
+    const bool bars = type_ == ChartType::Bars;
+    barWidthRows_ = kBarShareOfRow / columns_;
+    if (bars && columns_ > 1) {
+        barsGroup_ = new QCPBarsGroup(plot_);
+        barsGroup_->setSpacingType(QCPBarsGroup::stAbsolute);
+        barsGroup_->setSpacing(0);
+    }
+    double low = bars ? 0 : qInf(), high = bars ? 0 : -qInf();
+    for (int s = 0; s < columns_; ++s) {
+        const SeriesSettings& settings = series_[static_cast<std::size_t>(s)];
+        const std::vector<double>& column = grid_[static_cast<std::size_t>(s)];
+        QVector<double> values(column.begin(), column.end());
+        for (double v : column) {
+            if (!std::isfinite(v)) continue;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        const QPen pen(settings.fill, PenPixels(settings.penWidth));
+        if (!bars) {
+            QCPGraph* line = plot_->addGraph();
+            line->setName(settings.legend);
+            line->setPen(pen);
+            line->setData(keys, values, true);
+            continue;
+        }
+        auto* bar = new QCPBars(plot_->xAxis, plot_->yAxis);
+        bar->setName(settings.legend);
+        bar->setPen(QPen(settings.fill.darker(130), PenPixels(settings.penWidth)));
+        bar->setBrush(settings.fill);
+        bar->setWidth(barWidthRows_);
+        bar->setAntialiased(false);
+        bar->setAntialiasedFill(false);
+        if (barsGroup_) bar->setBarsGroup(barsGroup_);
+        bar->setData(keys, values, true);
+
+        // The stand-in for bars too narrow to see: side by side like the grouped bars.
+        const double offset = (s - (columns_ - 1) / 2.0) * barWidthRows_;
+        QVector<double> shifted(keys);
+        for (double& k : shifted)
+            k += offset;
+        QCPGraph* impulse = plot_->addGraph();
+        impulse->setLineStyle(QCPGraph::lsImpulse);
+        impulse->setPen(QPen(settings.fill, 1));
+        impulse->setAntialiased(false);
+        impulse->removeFromLegend();
+        impulse->setData(shifted, values, true);
+    }
+    if (!(low <= high)) low = high = 0;  // no finite value
+    const double margin = high > low ? (high - low) * 0.05 : 1.0;
+    plot_->yAxis->setRange(low - (bars && low == 0 ? 0 : margin), high + margin);
+    ShowWholeRange();
+}
+
+void ChartView::ShowWholeRange() {
+    plot_->xAxis->setRange(0.5, std::max<double>(1.0, static_cast<double>(rows_)) + 0.5);
+    plot_->replot();
+}
+
+void ChartView::KeepInsideRows() {
+    const double first = 0.5, last = std::max<double>(1.0, static_cast<double>(rows_)) + 0.5;
+    QCPRange range = plot_->xAxis->range();
+    const double size = std::clamp(range.size(), std::min(2.0, last - first), last - first);
+    double lower = std::clamp(range.lower, first, last - size);
+    if (lower != range.lower || size != range.size())
+        plot_->xAxis->setRange(lower, lower + size);  // re-enters once, then in range
+}
+
+double ChartView::PixelsPerRow() const {
+    const int width = std::max(1, plot_->axisRect()->width());
+    return width / std::max(1e-9, plot_->xAxis->range().size());
+}
+
+qint64 ChartView::ShownLabelStep() const {
+    if (rows_ == 0) return 0;
+    const double visible = plot_->xAxis->range().size();
+    const int spacing = QFontMetrics(plot_->xAxis->tickLabelFont()).height() + 2;
+    const auto byRoom =
+        std::max<qint64>(1, static_cast<qint64>(std::ceil(spacing / PixelsPerRow())));
+    if (labelStep_ == 0) return byRoom;
+    if (visible >= static_cast<double>(rows_) - 1e-6) return labelStep_;
+    // Zoomed in: the same rule over the visible rows, never coarser than the whole range's.
+    const qint64 zoomed = LabelStepFor(std::llround(visible), automaticUpTo_, zoomDivisor_);
+    return std::min(labelStep_, zoomed > 0 ? zoomed : byRoom);
+}
+
+void ChartView::UpdateShownDetail() {
+    // The label step and the bar style depend on the width of the plot area, which the replot
+    // only knows after its layout pass: lay out once ahead with the current size.
+    FitPlot();
+    QCPLayout* layout = plot_->plotLayout();
+    for (auto phase :
+         {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+        layout->update(phase);
+    ticker_->SetStep(ShownLabelStep());
+    if (type_ != ChartType::Bars) return;
+    const bool dense = barWidthRows_ * PixelsPerRow() < kMinBarPixels;
+    for (int i = 0; i < plot_->plottableCount(); ++i) {
+        QCPAbstractPlottable* p = plot_->plottable(i);
+        p->setVisible(qobject_cast<QCPBars*>(p) ? !dense : dense);
+    }
+}
+
+}  // namespace nimbra::ui

@@ -1,0 +1,105 @@
+// The chart under the parameter panel: the single-parameter chart (bars or a line over the
+// group's records in time order) and the X/Y/Z triple chart (three series in record order).
+// Like the chart control it stands in for, it keeps its settings between drawings: a drawing
+// changes only the settings it makes, and everything else stays from earlier drawings.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "telemetry/catalogue.h"
+#include "telemetry/decoder_state.h"
+
+class QCustomPlot;
+class QCPBarsGroup;
+
+namespace nimbra::ui {
+
+class RowTicker;
+
+enum class ChartType { Bars, Line };
+
+class ChartView : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kMaxSeries = 3;
+
+    explicit ChartView(QWidget* parent = nullptr);
+    ~ChartView() override;
+
+    // One series over the group's records 1..count, ordered by their "time;value" texts; bars
+    // (pen width 1) or a line (pen width 30). Returns the time-span text for Label5, or nothing
+    // for a group without records (or an index outside 0..64), which then charts no data.
+    std::optional<QString> DrawParameterChart(const DecoderState& state, int index, bool bars,
+                                              char decimalSeparator);
+    // Three series of the triple's group in record order. Keeps the chart type, series 1's pen
+    // width and the sorted items of the last single-parameter chart.
+    void DrawXyzChart(const DecoderState& state, XyzTriple triple);
+
+    // Back to the whole range of rows after zooming or panning (also on a double click).
+    void ShowWholeRange();
+
+    // What the chart holds.
+    int RowCount() const { return static_cast<int>(rows_); }
+    int SeriesCount() const { return columns_; }
+    qint64 LabelStep() const { return labelStep_; }  // 0: automatic
+    ChartType Type() const { return type_; }
+    QStringList LegendTexts() const;  // one per series shown
+    QColor FillColour(int series) const { return series_.at(Slot(series)).fill; }
+    double PenWidth(int series) const { return series_.at(Slot(series)).penWidth; }
+    const std::vector<QString>& RowLabels() const { return *rowLabels_; }
+    const std::vector<double>& Column(int series) const { return grid_.at(Slot(series)); }
+    // The sorter of the last single-parameter chart ("time;value" items in ascending order).
+    const std::vector<std::string>& SortedItems() const { return sortedItems_; }
+
+    // The rows per label the axis draws now: LabelStep() over the whole range, finer when
+    // zoomed in, and chosen from the room available when automatic.
+    qint64 ShownLabelStep() const;
+    QCustomPlot* Plot() const { return plot_; }
+    QSize sizeHint() const override { return {689, 289}; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    struct SeriesSettings {
+        QString legend;
+        QColor fill;
+        double penWidth = 1;  // the chart's width units (see PenPixels)
+    };
+
+    static std::size_t Slot(int series) { return static_cast<std::size_t>(series - 1); }
+    void Render();
+    void FitPlot();
+    void UpdateShownDetail();
+    void KeepInsideRows();
+    double PixelsPerRow() const;
+
+    QCustomPlot* plot_;
+    QSharedPointer<RowTicker> ticker_;
+    QCPBarsGroup* barsGroup_ = nullptr;
+
+    // Settings held between drawings.
+    qint64 rows_ = 0;
+    int columns_ = 1;
+    qint64 labelStep_ = 0;
+    qint64 zoomDivisor_ = 50;  // the rule's divisor, reused for the visible rows when zoomed
+    qint64 automaticUpTo_ = 100;
+    ChartType type_ = ChartType::Bars;  // "B" is ticked at start
+    std::array<SeriesSettings, kMaxSeries> series_;
+    std::array<std::vector<double>, kMaxSeries> grid_;
+    std::shared_ptr<std::vector<QString>> rowLabels_;
+    std::vector<std::string> sortedItems_;
+    double barWidthRows_ = 0.8;
+};
+
+}  // namespace nimbra::ui

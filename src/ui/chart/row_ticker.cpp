@@ -1,0 +1,27 @@
+// Ticks only where a label goes, and only inside the visible range, so 50,000 rows cost no more
+// than fifty.
+#include "ui/chart/row_ticker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nimbra::ui {
+
+void RowTicker::generate(const QCPRange& range, const QLocale&, QChar, int, QVector<double>& ticks,
+                         QVector<double>* subTicks, QVector<QString>* tickLabels) {
+    ticks.clear();
+    if (subTicks) subTicks->clear();
+    if (tickLabels) tickLabels->clear();
+    const qint64 rows = labels_ ? static_cast<qint64>(labels_->size()) : 0;
+    if (rows == 0) return;
+    // Labelled rows are 1, 1 + step, 1 + 2 step, ...: the same rows whatever is visible.
+    const qint64 low = std::max<qint64>(1, static_cast<qint64>(std::ceil(range.lower)));
+    const qint64 high = std::min<qint64>(rows, static_cast<qint64>(std::floor(range.upper)));
+    qint64 first = 1 + ((low - 1 + step_ - 1) / step_) * step_;
+    for (qint64 r = first; r <= high; r += step_) {
+        ticks.push_back(static_cast<double>(r));
+        if (tickLabels) tickLabels->push_back((*labels_)[static_cast<std::size_t>(r - 1)]);
+    }
+}
+
+}  // namespace nimbra::ui

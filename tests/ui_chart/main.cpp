@@ -1,0 +1,13 @@
+// GoogleTest main for the chart tests: widgets need a QApplication before the first test runs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    // ctest sets offscreen; so does this when the executable is run by hand or listed for
+    // discovery without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
