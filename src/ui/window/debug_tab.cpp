@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 namespace nimbra::ui {
 
@@ -16,6 +17,11 @@ void DebugTab::AppendNewFrameLog(const std::string& frameLog) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     c_.Text5->appendPlainText(
         QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    // The caret at the start of the newest line shows the newest lines from their start.
+    QTextCursor caret = c_.Text5->textCursor();
+    caret.movePosition(QTextCursor::End);
+    caret.movePosition(QTextCursor::StartOfBlock);
+    c_.Text5->setTextCursor(caret);
 }
 
 void DebugTab::AddLoadSummary(const DecoderState& state) {

@@ -154,6 +154,7 @@ void BuildChartFrame(Form1Controls& c) {
     c.Check1->setObjectName("Check1");
     c.Check1->setFont(SansFont(8));
     c.Check1->setChecked(true);
+    c.Check1->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));  // "B" fits in 25 px
     c.Check1->setGeometry(TwipRect(10080, 4320, 375, 255));
     c.Check1->raise();  // it overlaps the chart's corner
 }

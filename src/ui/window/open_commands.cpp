@@ -1,6 +1,7 @@
 #include "ui/window/open_commands.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <algorithm>
@@ -129,8 +130,13 @@ QString OpenCommands::LoadOne(const Item& item) {
         if (abort_) throw LoadAborted{};
     };
     if (item.kind == CaptureKind::Satnogs) {
-        hooks.onCsvLine = [this, signOfLife](std::int64_t line) {
-            c_.Text2->setText(QString::number(line));
+        // Events run before every line; the countdown is redrawn a few times a second only,
+        // since repainting it per line takes most of a large load's time on a real display.
+        hooks.onCsvLine = [this, signOfLife, shown = QElapsedTimer()](std::int64_t line) mutable {
+            if (!shown.isValid() || shown.elapsed() >= 50) {
+                c_.Text2->setText(QString::number(line));
+                shown.start();
+            }
             signOfLife();
         };
     } else {
