@@ -1,0 +1,117 @@
+// End to end: nimbra-cli --csv --log on a generated 50,000-frame capture of each kind, as a
+// whole process: median wall time and peak memory over several runs. With --gr-satellites it
+// also times gr-satellites reading the same KISS file, as a station would otherwise run it.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "capture_generator.h"
+#include "io/file_io.h"
+
+namespace {
+
+struct Run {
+    double seconds;
+    long maxRssKb;
+};
+
+// Runs `args` with its output thrown away and returns its wall time and peak memory. `fresh`
+// is removed first, so every run writes its pictures into a new folder as a first decode does
+// (rewriting them in place costs ext4 a flush per file, which is the file system's time).
+Run RunOnce(const std::vector<std::string>& args, const std::string& fresh) {
+    if (!fresh.empty()) std::filesystem::remove_all(fresh);
+    std::fflush(stdout);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
+        std::fprintf(stderr, "could not run %s\n", args[0].c_str());
+        std::exit(1);
+    }
+    return {wall.count(), usage.ru_maxrss};
+}
+
+Run Median(const std::vector<std::string>& args, int runs, const std::string& fresh = "") {
+    RunOnce(args, fresh);  // warm-up: file cache, dynamic loader
+    std::vector<Run> all;
+    for (int i = 0; i < runs; ++i)
+        all.push_back(RunOnce(args, fresh));
+    std::sort(all.begin(), all.end(),
+              [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+    Run median = all[all.size() / 2];
+    for (const auto& r : all)
+        median.maxRssKb = std::max(median.maxRssKb, r.maxRssKb);
+    return median;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool withGrSatellites = false;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--gr-satellites")
+            withGrSatellites = true;
+        else if (a.rfind("--runs=", 0) == 0)
+            runs = std::max(1, std::atoi(a.c_str() + 7));
+    }
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "nimbra-cli-bench-XXXXXX").string();
+    const std::string dir = mkdtemp(pattern.data());
+
+    std::printf("%-34s %10s %12s %10s\n", "command (50,000 frames)", "wall (s)", "peak (MB)",
+                "file (MB)");
+    const std::pair<nimbra::CaptureKind, const char*> kinds[] = {
+        {nimbra::CaptureKind::Kiss, "pass.kss"},
+        {nimbra::CaptureKind::Text, "pass.txt"},
+        {nimbra::CaptureKind::Satnogs, "pass.csv"}};
+    double kissSeconds = 0;
+    for (auto [kind, name] : kinds) {
+        const std::string file = dir + "/" + name;
+        auto capture = nimbra::gen::GenerateCapture(kind, 50000);
+        nimbra::WriteFileAtomically(file, capture.bytes);
+        Run r =
+            Median({NIMBRA_CLI, "--csv", "--log", dir + "/log.txt", "--images", dir + "/img", file},
+                   runs, dir + "/img");
+        if (kind == nimbra::CaptureKind::Kiss) kissSeconds = r.seconds;
+        std::printf("%-34s %10.3f %12.1f %10.1f\n",
+                    (std::string("nimbra-cli --csv --log ") + name).c_str(), r.seconds,
+                    static_cast<double>(r.maxRssKb) / 1024,
+                    static_cast<double>(capture.bytes.size()) / 1e6);
+    }
+    if (withGrSatellites) {
+        // Any satellite definition will do: the KISS input is read and printed before any
+        // satellite-specific decoding.
+        const std::string yml = "/usr/lib/python3/dist-packages/satellites/satyaml/FUNcube-1.yml";
+        Run r = Median({"gr_satellites", yml, "--kiss_in", dir + "/pass.kss", "--samp_rate",
+                        "48000", "--hexdump"},
+                       std::min(runs, 3));
+        std::printf("%-34s %10.3f %12.1f\n", "gr_satellites --kiss_in pass.kss", r.seconds,
+                    static_cast<double>(r.maxRssKb) / 1024);
+        std::printf("gr_satellites / nimbra-cli (KISS): %.0f times\n", r.seconds / kissSeconds);
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}
