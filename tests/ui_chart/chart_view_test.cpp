@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include "chart_test_support.h"
 #include "ui/chart/chart_step.h"
@@ -168,11 +169,30 @@ TEST(ChartView, DenseBarsAreDrawnAsLinesAndZoomBringsTheBarsBack) {
     EXPECT_FALSE(ShowsBars(plot));  // 2000 bars in under 700 px: one line each
     EXPECT_EQ(chart.view.ShownLabelStep(), 40);
 
-    plot.xAxis->setRange(100.5, 120.5);  // what wheel zoom and drag do
-    plot.replot();
+    const QCPRange valueRange = plot.yAxis->range();
+    const QPointF middle(300, 100);
+    for (int i = 0; i < 20; ++i) {  // wheel forward: zoom in around the pointer
+        QWheelEvent wheel(middle, middle, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&plot, &wheel);
+    }
+    const QCPRange zoomed = plot.xAxis->range();
+    EXPECT_LT(zoomed.size(), 100);
     EXPECT_TRUE(ShowsBars(plot));
     EXPECT_LT(chart.view.ShownLabelStep(), 40);
-    EXPECT_EQ(chart.view.LabelStep(), 40);  // the setting stays
+    EXPECT_EQ(chart.view.LabelStep(), 40);       // the setting stays
+    EXPECT_EQ(plot.yAxis->range(), valueRange);  // zoom and pan keep the value axis
+
+    auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, at, Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&plot, &e);
+    };
+    mouse(QEvent::MouseButtonPress, middle, Qt::LeftButton);  // drag to the right: back in time
+    mouse(QEvent::MouseMove, middle + QPointF(200, 40), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, middle + QPointF(200, 40), Qt::NoButton);
+    EXPECT_LT(plot.xAxis->range().lower, zoomed.lower);
+    EXPECT_DOUBLE_EQ(plot.xAxis->range().size(), zoomed.size());
+    EXPECT_EQ(plot.yAxis->range(), valueRange);
 
     plot.xAxis->setRange(-5000, 9000);  // never beyond the records
     EXPECT_DOUBLE_EQ(plot.xAxis->range().lower, 0.5);

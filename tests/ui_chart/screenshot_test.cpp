@@ -19,7 +19,7 @@ namespace {
 using test::TempDir;
 
 TEST(Screenshot, BmpNameReplacesTheLastExtensionOfTheCaptureName) {
-    const std::tuple<std::string, std::string, std::string> cases[] = {
+    const std::tuple<QString, QString, QString> cases[] = {
         {"D:\\SHOTS\\", "C:\\caps\\pass1.kss", "D:\\SHOTS\\pass1.bmp"},
         {"/shots/", "/caps/pass1.txt", "/shots/pass1.bmp"},
         {"/shots/", "/caps/pass1.csv", "/shots/pass1.bmp"},
@@ -30,7 +30,7 @@ TEST(Screenshot, BmpNameReplacesTheLastExtensionOfTheCaptureName) {
         {"/shots", "/caps/pass1.kss", "/shotspass1.bmp"},  // a plain prefix
     };
     for (const auto& [imagePath, capture, bmp] : cases) {
-        SCOPED_TRACE(capture);
+        SCOPED_TRACE(capture.toStdString());
         EXPECT_EQ(ScreenshotBmpPath(imagePath, capture), bmp);
     }
 }
@@ -97,8 +97,8 @@ struct Window {
         };
         command.setStatus = [this](const QString& s) { statuses << s; };
     }
-    QString Run(const std::string& imagePath, const std::string& capture) {
-        return command.Run(&client, {check, button}, imagePath, capture);
+    QString Run(const std::string& imagePath, const QString& capture) {
+        return command.Run(&client, {check, button}, QString::fromStdString(imagePath), capture);
     }
     bool ControlsShown() const { return !check->isHidden() && !button->isHidden(); }
 };

@@ -11,14 +11,16 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace nimbra::ui {
 
-std::string ScreenshotBmpPath(const std::string& imagePath, const std::string& currentFile) {
-    const std::size_t slash = currentFile.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? currentFile : currentFile.substr(slash + 1);
-    if (name.empty()) return imagePath + "screenshot.bmp";
-    const std::size_t dot = name.rfind('.');
-    return imagePath + (dot == std::string::npos ? name + "." : name.substr(0, dot + 1)) + "bmp";
+QString ScreenshotBmpPath(const QString& imagePath, const QString& currentFile) {
+    const qsizetype slash = std::max(currentFile.lastIndexOf('/'), currentFile.lastIndexOf('\\'));
+    const QString name = currentFile.mid(slash + 1);
+    if (name.isEmpty()) return imagePath + "screenshot.bmp";
+    const qsizetype dot = name.lastIndexOf('.');
+    return imagePath + (dot < 0 ? name + "." : name.left(dot + 1)) + "bmp";
 }
 
 QStringList ConverterArguments(const QString& bmpPath) {
@@ -64,7 +66,7 @@ QString SaveBmp(const QPixmap& picture, const QString& path) {
 }  // namespace
 
 QString ScreenshotCommand::Run(QWidget* clientArea, const std::vector<QWidget*>& hidden,
-                               const std::string& imagePath, const std::string& currentFile) {
+                               const QString& imagePath, const QString& currentFile) {
     std::vector<bool> wasShown;
     for (QWidget* w : hidden) {
         wasShown.push_back(!w->isHidden());
@@ -73,7 +75,7 @@ QString ScreenshotCommand::Run(QWidget* clientArea, const std::vector<QWidget*>&
     QCoreApplication::processEvents();  // the window repaints without them
     const QPixmap picture = clientArea->grab(QRect(QPoint(0, 0), clientArea->size()));
 
-    const QString bmp = QString::fromStdString(ScreenshotBmpPath(imagePath, currentFile));
+    const QString bmp = ScreenshotBmpPath(imagePath, currentFile);
     const QString error = SaveBmp(picture, bmp);
     for (std::size_t i = 0; i < hidden.size(); ++i)
         hidden[i]->setVisible(wasShown[i]);

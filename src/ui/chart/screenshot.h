@@ -8,7 +8,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <string>
 #include <vector>
 
 class QWidget;
@@ -21,7 +20,7 @@ inline constexpr const char* kConverterMissing = "nconvert.exe not found";
 // imagePath + the capture's file name with its last extension replaced by "bmp" (".bmp" appended
 // to a name without one; "screenshot.bmp" before any capture is loaded). The folder part of the
 // capture path ends at its last '/' or '\'.
-std::string ScreenshotBmpPath(const std::string& imagePath, const std::string& currentFile);
+QString ScreenshotBmpPath(const QString& imagePath, const QString& currentFile);
 // -out png -transpcolor 240 240 240 -colors 256 -quiet -D <bmp>: the window's background colour
 // becomes transparent, and the BMP is deleted once converted.
 QStringList ConverterArguments(const QString& bmpPath);
@@ -40,8 +39,8 @@ class ScreenshotCommand {
 
     // Hides `hidden`, lets the window repaint, grabs `clientArea` at its size, saves the BMP,
     // shows `hidden` again and starts the converter without waiting. Returns the last status.
-    QString Run(QWidget* clientArea, const std::vector<QWidget*>& hidden,
-                const std::string& imagePath, const std::string& currentFile);
+    QString Run(QWidget* clientArea, const std::vector<QWidget*>& hidden, const QString& imagePath,
+                const QString& currentFile);
 
   private:
     QString Report(const QString& status);
