@@ -102,6 +102,7 @@ void BuildTabs(Form1Controls& c) {
     for (int t = 0; t < 4; ++t) {
         pages[t] = new QWidget;
         pages[t]->setObjectName(QStringLiteral("SSTab1_page%1").arg(t));
+        pages[t]->setAutoFillBackground(true);  // the form's grey, not the style's lighter pane
         tabs->addTab(pages[t], captions[t]);
     }
     tabs->setCurrentIndex(1);
@@ -149,6 +150,7 @@ void BuildChartFrame(Form1Controls& c) {
     c.MSChart1->setToolTip(QStringLiteral("graphical value"));
     c.MSChart1->setFont(SansFont(8));
     c.MSChart1->setGeometry(TwipRect(120, 240, 10335, 4335));
+    c.MSChart1->setAutoFillBackground(true);
 
     c.Check1 = new QCheckBox(QStringLiteral("B"), c.Frame1);
     c.Check1->setObjectName("Check1");

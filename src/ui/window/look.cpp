@@ -1,5 +1,6 @@
 #include "ui/window/look.h"
 
+#include <QFile>
 #include <QLocale>
 
 namespace nimbra::ui {
@@ -25,12 +26,6 @@ char DecimalSeparator() {
     if (point.size() != 1 || point.at(0).unicode() > 0x7F) return '.';
     return static_cast<char>(point.at(0).unicode());
 }
-
-}  // namespace nimbra::ui
-
-#include <QFile>
-
-namespace nimbra::ui {
 
 std::string ToPath(const QString& path) {
     return QFile::encodeName(path).toStdString();

@@ -39,10 +39,6 @@ inline std::string FromQ(const QString& text) {
 // The user's decimal separator as the one byte the core's number form takes.
 char DecimalSeparator();
 
-}  // namespace nimbra::ui
-
-namespace nimbra::ui {
-
 // File names: the core takes the file system's bytes, which need not be UTF-8.
 std::string ToPath(const QString& path);
 QString FromPath(const std::string& path);

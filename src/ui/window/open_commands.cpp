@@ -124,6 +124,7 @@ QString OpenCommands::LoadOne(const Item& item) {
     QCoreApplication::processEvents();
     if (abort_) return {};
 
+    QStringList problems;
     LoadHooks hooks;
     auto signOfLife = [this] {
         QCoreApplication::processEvents();
@@ -141,9 +142,10 @@ QString OpenCommands::LoadOne(const Item& item) {
         };
     } else {
         // The other readers report every few megabytes: a share of the file instead of a line.
-        hooks.onProgress = [this, signOfLife](std::size_t done, std::size_t total) {
+        hooks.onProgress = [this, signOfLife, &problems](std::size_t done, std::size_t total) {
             if (total > 0) c_.Text2->setText(QStringLiteral("%1 %").arg(done * 100 / total));
-            images_.Refresh();
+            if (const QString pictures = images_.Refresh(); !pictures.isEmpty())
+                problems << pictures;
             signOfLife();
         };
     }
@@ -156,7 +158,6 @@ QString OpenCommands::LoadOne(const Item& item) {
         return {};
     }
 
-    QStringList problems;
     if (!result.ok)
         problems << item.path + QStringLiteral(" could not be read (%1)").arg(ToQ(result.error));
     debug_.AppendNewFrameLog(state_.FrameLog);
