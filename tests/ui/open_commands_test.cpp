@@ -188,11 +188,21 @@ class OpenCommandsTest : public QObject {
     void leavingDuringALoadStopsIt() {
         WindowUnderTest t;
         t.answers.push_back(QStringList{t.Copy("satnogs.csv", "s.csv")});
+        // Events run once before the reader starts, then before each line: an event posted from
+        // the first round arrives inside the reader, at its first line.
+        QString countdownAtExit;
+        auto exit = [&] {
+            countdownAtExit = t.Text2();
+            t.Trigger("MenuFileExit");
+        };
         QMetaObject::invokeMethod(
-            t.window.get(), [&] { t.Trigger("MenuFileExit"); }, Qt::QueuedConnection);
+            t.window.get(),
+            [&] { QMetaObject::invokeMethod(t.window.get(), exit, Qt::QueuedConnection); },
+            Qt::QueuedConnection);
         t.Trigger("MnuOpenCSV");
         QCOMPARE(t.ends, 1);
-        QCOMPARE(t.window->State().Count(Group::Beacon), 0);  // stopped before its first frame
+        QCOMPARE(countdownAtExit, QStringLiteral("17"));  // inside the reader, at its first line
+        QCOMPARE(t.window->State().Count(Group::Beacon), 0);
         QCOMPARE(t.window->State().Images.FilesWritten.size(), std::size_t{1});
     }
 };
