@@ -6,13 +6,14 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 build=build/dev
-flags=(-DCMAKE_BUILD_TYPE=Debug -DNIMBRA_WERROR=ON)
+flags=(-DCMAKE_BUILD_TYPE=Debug -DNIMBRA_WERROR=ON -DNIMBRA_BUILD_TESTS=ON -DNIMBRA_BUILD_GUI=ON
+       -DNIMBRA_BUILD_BENCHMARKS=OFF -DNIMBRA_SANITIZE=OFF)
 if [[ "${1:-}" == "--sanitize" ]]; then
   build=build/asan
-  flags+=(-DNIMBRA_SANITIZE=ON)
+  flags+=(-DNIMBRA_SANITIZE=ON)  # the later setting wins
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)"

@@ -132,13 +132,13 @@ class LayoutTest : public QObject {
         QCOMPARE(t.Find<QLabel>("Label4")->text(), QStringLiteral("Label4"));
     }
 
-    // The screenshot's converter makes (240, 240, 240) transparent: tab pages and the empty
-    // chart area show exactly that grey, not the style's own shades.
+    // The screenshot's converter makes (240, 240, 240) transparent: the tab pages and the form
+    // around the chart show exactly that grey, not the style's own shades.
     void backgroundIsTheFormsGrey() {
         WindowUnderTest t;
         t.window->show();
         const QImage client = t.window->ClientArea()->grab().toImage();
-        for (const QPoint at : {QPoint(238, 60), QPoint(300, 450), QPoint(700, 20)}) {
+        for (const QPoint at : {QPoint(238, 60), QPoint(300, 290), QPoint(700, 20)}) {
             QCOMPARE(client.pixelColor(at), QColor(240, 240, 240));
         }
     }

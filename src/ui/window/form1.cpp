@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include "output/exports.h"
+#include "ui/window/chart_wiring.h"
 #include "ui/window/configuration.h"
 #include "ui/window/debug_tab.h"
 #include "ui/window/image_tab.h"
@@ -79,6 +80,7 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     c_.Command1->setVisible(settings.screenshotButton);
 
     ConnectControls();
+    AttachChartsAndScreenshot(*this);
 }
 
 Form1::~Form1() = default;

@@ -1,0 +1,48 @@
+#include "ui/window/chart_wiring.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <memory>
+
+#include "ui/chart/chart_step.h"
+#include "ui/chart/chart_view.h"
+#include "ui/chart/key_state_tracker.h"
+#include "ui/chart/screenshot.h"
+#include "ui/window/form1.h"
+#include "ui/window/look.h"
+
+namespace nimbra::ui {
+
+void AttachChartsAndScreenshot(Form1& form) {
+    auto* chart = new ChartView;
+    form.ReplaceChart(chart);
+    auto* keys = new KeyStateTracker(&form);
+    keys->Install();
+
+    // Label5 keeps its text when no single-parameter chart was drawn (a triple, an empty group).
+    auto showSpan = [&form](const std::optional<QString>& span) {
+        if (span) form.Label5()->setText(*span);
+    };
+    form.chartStep = [&form, chart, keys, showSpan](int index) {
+        showSpan(RunChartStep(*chart, *keys, form.State(), index, form.Check1()->isChecked(),
+                              DecimalSeparator()));
+    };
+    form.check1Clicked = [&form, chart, showSpan] {
+        showSpan(chart->DrawParameterChart(form.State(), form.SelectedParameter(),
+                                           form.Check1()->isChecked(), DecimalSeparator()));
+    };
+
+    auto shot = std::make_shared<ScreenshotCommand>();
+    shot->setStatus = [&form](const QString& status) { form.ShowStatus(status); };
+    shot->showMessage = [&form](const QString& text, const QString& title) {
+        form.seams.showMessage(title, text);
+    };
+    form.command1Clicked = [&form, shot] {
+        shot->Run(form.ClientArea(), {form.Check1(), form.Command1()}, form.ImagePath(),
+                  form.CurrentFile());
+    };
+}
+
+}  // namespace nimbra::ui
