@@ -24,6 +24,7 @@ std::unique_ptr<QObject> MakeNavigationTest();
 std::unique_ptr<QObject> MakeOpenCommandsTest();
 std::unique_ptr<QObject> MakeImageTabTest();
 std::unique_ptr<QObject> MakeExportsMenuTest();
+std::unique_ptr<QObject> MakeChartsTest();
 
 inline QString Fixture(const QString& name) {
     return QStringLiteral(NIMBRA_FIXTURES "/captures/") + name;

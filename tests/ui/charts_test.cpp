@@ -1,0 +1,80 @@
+// The window's charts and screenshot as a user meets them: a load charts parameter 5, "B"
+// switches bars and line, Shift newly pressed charts an X/Y/Z triple, and "S" leaves a PNG.
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "ui/chart/chart_view.h"
+#include "ui/window_test_support.h"
+
+namespace nimbra::ui::test {
+namespace {
+
+class ChartsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void aLoadChartsParameterFiveAndBSwitchesTheType() {
+        WindowUnderTest t;
+        t.window->LoadPaths({t.Copy("kiss_ts.kss", "pass.kss")});
+        auto* chart = t.window->findChild<ChartView*>(QStringLiteral("MSChart1"));
+        QVERIFY(chart);
+        QCOMPARE(chart->RowCount(), 6);
+        QCOMPARE(chart->LegendTexts(), QStringList{QStringLiteral("EPS Temp 1")});
+        QCOMPARE(chart->Type(), ChartType::Bars);
+        QCOMPARE(t.window->Label5()->text(),
+                 QStringLiteral("time span: 2020-09-13 12:26:40 -> 2020-09-13 12:29:20"));
+
+        t.window->Check1()->click();
+        QCOMPARE(chart->Type(), ChartType::Line);
+        t.window->Check1()->click();
+        QCOMPARE(chart->Type(), ChartType::Bars);
+    }
+
+    void shiftNewlyPressedChartsTheTriple() {
+        WindowUnderTest t;
+        t.window->LoadPaths({t.Copy("kiss_ts.kss", "pass.kss")});
+        auto* chart = t.window->findChild<ChartView*>(QStringLiteral("MSChart1"));
+        const QString span = t.window->Label5()->text();
+
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(t.window.get(), &press);
+        t.window->Option1(20)->click();  // "Mag Y": the beacon triple 19, 20, 21
+        QCOMPARE(chart->LegendTexts(),
+                 QStringList(
+                     {QStringLiteral("Mag X"), QStringLiteral("Mag Y"), QStringLiteral("Mag Z")}));
+        QCOMPARE(t.window->Label5()->text(), span);  // the triple keeps the time span
+
+        // Still held, but no longer newly pressed: the single chart.
+        t.window->Option1(21)->click();
+        QCOMPARE(chart->LegendTexts(), QStringList{QStringLiteral("Mag Z")});
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::sendEvent(t.window.get(), &release);
+    }
+
+    void screenshotLeavesAPngBesideTheOtherOutputs() {
+        WindowUnderTest t;
+        t.window->show();
+        t.window->LoadPaths({t.Copy("kiss_ts.kss", "pass 1.kss")});  // a blank in the name
+        t.window->Command1()->click();
+        const QString png = t.Path("pass 1.png");
+        QCOMPARE(t.Text4(), png + " converted and saved");
+        QVERIFY(t.window->Command1()->isVisible());
+        QVERIFY(t.window->Check1()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(png), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(t.Path("pass 1.bmp")), 10000);  // -D
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<QObject> MakeChartsTest() {
+    return std::make_unique<ChartsTest>();
+}
+
+}  // namespace nimbra::ui::test
+
+#include "charts_test.moc"
