@@ -44,5 +44,21 @@ TEST(ConfIni, Table) {
     }
 }
 
+TEST(ConfIni, HostileFiles) {
+    // Binary junk around a valid line: the junk lines are ignored, the valid one counts.
+    static const char raw[] = "\x00\xff=\x01\r\n\xC0\xDB\r\nSCREENSHOT=NO\r\n\x00\x00";
+    const std::string junk(raw, sizeof raw - 1);
+    EXPECT_EQ(ParseConfIni(junk).screenshot, false);
+    EXPECT_EQ(ParseConfIni(junk).imagePath, std::nullopt);
+
+    // A 10 MB line, and a whole file without any line end.
+    std::string huge = "IMAGE_PATH=" + std::string(10 << 20, 'x') + "\r\nSCREENSHOT=YES";
+    const ConfIni conf = ParseConfIni(huge);
+    ASSERT_TRUE(conf.imagePath.has_value());
+    EXPECT_EQ(conf.imagePath->size(), std::size_t{10} << 20);
+    EXPECT_EQ(conf.screenshot, true);
+    EXPECT_EQ(ParseConfIni(std::string(10 << 20, '#')).screenshot, std::nullopt);
+}
+
 }  // namespace
 }  // namespace nimbra

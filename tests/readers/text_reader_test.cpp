@@ -130,6 +130,16 @@ TEST(TextReader, HostileLengthsStayInsideTheBuffer) {
     EXPECT_EQ(s.FrameLog.substr(first.size()), "-3 | \r\n");
 }
 
+TEST(TextReader, OffsetsNearTheBufferEndStoreWhatFits) {
+    DecoderState s;
+    s.FrameBuffer[504] = 0x77;
+    ReadTextBytes(s,
+                  "0001f8: 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11\n");  // 504 + 1..16
+    EXPECT_EQ(s.FrameBuffer[504], 0x77);
+    EXPECT_EQ(s.FrameBuffer[505], 0x01);
+    EXPECT_EQ(s.FrameBuffer[512], 0x08);  // the rest lies beyond the buffer and is dropped
+}
+
 TEST(TextReader, EmptyFileAndTimeLines) {
     DecoderState s;
     s.ResetCounters();

@@ -55,17 +55,31 @@ class ChartsTest : public QObject {
         QCoreApplication::sendEvent(t.window.get(), &release);
     }
 
-    void screenshotLeavesAPngBesideTheOtherOutputs() {
+    // Blanks, quotes, a semicolon and a non-ASCII letter in the name: the load, both exports
+    // and the screenshot all work, and the name starts nothing else.
+    void screenshotAndExportsWithAnOddName() {
         WindowUnderTest t;
         t.window->show();
-        t.window->LoadPaths({t.Copy("kiss_ts.kss", "pass 1.kss")});  // a blank in the name
+        const QString name = QStringLiteral("pass 1; 'a' \"b\" \u00F8");
+        t.window->LoadPaths({t.Copy("kiss_ts.kss", name + ".kss")});
+        QCOMPARE(t.Text2(), QStringLiteral("#1 / 6"));
+        t.Trigger("WriteCSVFile");
+        QVERIFY(QFileInfo::exists(t.Path(name + "_wod.csv")));
+        QCOMPARE(t.Text4(), t.Path(name + "_beacon.csv") + " has been written");
+        t.Trigger("WriteTLMFile");
+        QVERIFY(QFileInfo::exists(t.Path(name + ".tlm")));
+
         t.window->Command1()->click();
-        const QString png = t.Path("pass 1.png");
+        const QString png = t.Path(name + ".png");
         QCOMPARE(t.Text4(), png + " converted and saved");
         QVERIFY(t.window->Command1()->isVisible());
         QVERIFY(t.window->Check1()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(png), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(t.Path("pass 1.bmp")), 10000);  // -D
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(t.Path(name + ".bmp")), 10000);  // -D
+        QStringList expected = {name + ".kss", name + "_wod.csv", name + "_beacon.csv",
+                                name + ".tlm", name + ".png",     QStringLiteral("img_000.jpg")};
+        expected.sort();
+        QCOMPARE(QDir(t.dir.path()).entryList(QDir::Files, QDir::Name), expected);  // nothing else
     }
 };
 
