@@ -68,7 +68,7 @@ Run Median(const std::vector<std::string>& args, int runs, const std::string& fr
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool withGrSatellites = false;
+    bool withGrSatellites = false, huge = false;
     int runs = 5;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -111,6 +111,25 @@ int main(int argc, char** argv) {
         std::printf("%-34s %10.3f %12.1f\n", "gr_satellites --kiss_in pass.kss", r.seconds,
                     static_cast<double>(r.maxRssKb) / 1024);
         std::printf("gr_satellites / nimbra-cli (KISS): %.0f times\n", r.seconds / kissSeconds);
+    }
+    if (huge) {
+        // 1 GiB of random bytes read as a KISS capture: it must load without a crash, with the
+        // frame log capped, in memory of about the file's size (the file itself is held whole).
+        const std::string file = dir + "/huge.kss";
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        std::vector<char> block(1 << 20);
+        unsigned state = 12345;
+        for (int mb = 0; mb < 1024; ++mb) {
+            for (auto& c : block)
+                c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+            std::fwrite(block.data(), 1, block.size(), out);
+        }
+        std::fclose(out);
+        Run r = Median({NIMBRA_CLI, "--csv", "--images", dir + "/img", file}, 1, dir + "/img");
+        std::printf("%-34s %10.3f %12.1f %10.1f   peak / file: %.2f\n",
+                    "nimbra-cli --csv huge.kss (random)", r.seconds,
+                    static_cast<double>(r.maxRssKb) / 1024, 1073.741824,
+                    static_cast<double>(r.maxRssKb) * 1024 / 1073741824.0);
     }
     std::filesystem::remove_all(dir);
     return 0;
