@@ -10,13 +10,6 @@
 namespace nimbra::ui::test {
 namespace {
 
-QStringList Lines(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
 void ClickLine(QListWidget* list, int row) {
     QListWidgetItem* item = list->item(row);
     emit list->itemClicked(item);

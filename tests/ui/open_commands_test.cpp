@@ -11,13 +11,6 @@
 namespace nimbra::ui::test {
 namespace {
 
-QStringList Lines(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
 // What a load may change, to show that something left it all as it was.
 struct Snapshot {
     explicit Snapshot(const WindowUnderTest& t)

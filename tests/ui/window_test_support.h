@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QObject>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -25,6 +26,14 @@ std::unique_ptr<QObject> MakeOpenCommandsTest();
 std::unique_ptr<QObject> MakeImageTabTest();
 std::unique_ptr<QObject> MakeExportsMenuTest();
 std::unique_ptr<QObject> MakeChartsTest();
+
+// The texts of a list's lines, in order.
+inline QStringList Lines(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
 
 inline QString Fixture(const QString& name) {
     return QStringLiteral(NIMBRA_FIXTURES "/captures/") + name;
