@@ -267,6 +267,10 @@ void ChartView::UpdateShownDetail() {
     // The label step and the bar style depend on the width of the plot area, which the replot
     // only knows after its layout pass: lay out once ahead with the current size.
     FitPlot();
+    // The pass measures the labels the ticker makes now, and a step left from a shorter chart (1
+    // at first) would measure every row's label. The step for the last layout's width is near
+    // enough: the x labels only set the bottom margin, not the width measured here.
+    ticker_->SetStep(ShownLabelStep());
     QCPLayout* layout = plot_->plotLayout();
     for (auto phase :
          {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})

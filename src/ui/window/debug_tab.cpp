@@ -8,15 +8,22 @@ namespace nimbra::ui {
 
 void DebugTab::AppendNewFrameLog(const std::string& frameLog) {
     if (frameLog.size() <= shown_) return;
-    std::string text;
-    text.reserve(frameLog.size() - shown_);
+    // Latin-1 straight into the box's UTF-16, without the CRs: a byte is its own code point, and
+    // no second copy of a large log is made on the way.
+    QString text(static_cast<qsizetype>(frameLog.size() - shown_), Qt::Uninitialized);
+    QChar* out = text.data();
     for (std::size_t i = shown_; i < frameLog.size(); ++i)
-        if (frameLog[i] != '\r') text.push_back(frameLog[i]);
+        if (frameLog[i] != '\r') *out++ = QChar(static_cast<uchar>(frameLog[i]));
     shown_ = frameLog.size();
+    qsizetype length = out - text.constData();
     // The box starts a new line for the appended block itself.
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    c_.Text5->appendPlainText(
-        QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    if (length > 0 && text.at(length - 1) == QLatin1Char('\n')) --length;
+    text.truncate(length);
+    // Like any text set from code, the append is no step the user can undo: keeping it undoable
+    // would hold an undo record per line.
+    c_.Text5->setUndoRedoEnabled(false);
+    c_.Text5->appendPlainText(text);
+    c_.Text5->setUndoRedoEnabled(true);
     // The caret at the start of the newest line shows the newest lines from their start.
     QTextCursor caret = c_.Text5->textCursor();
     caret.movePosition(QTextCursor::End);

@@ -190,6 +190,10 @@ bool Form1::Loading() const {
     return open_->Loading();
 }
 
+const LoadTimings& Form1::LastLoadTimings() const {
+    return open_->LastLoadTimings();
+}
+
 void Form1::closeEvent(QCloseEvent* event) {
     LeaveProgram();
     event->accept();

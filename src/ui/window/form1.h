@@ -24,6 +24,7 @@ class DebugTab;
 class ImageTab;
 class Info;
 class OpenCommands;
+struct LoadTimings;
 class ParameterPanel;
 class RecordNavigator;
 
@@ -74,6 +75,7 @@ class Form1 : public QMainWindow {
 
     const QStringList& List3() const;
     bool Loading() const;
+    const LoadTimings& LastLoadTimings() const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -14,6 +14,9 @@ namespace {
 // Thrown from a reader's progress hook to leave a load the user ended by leaving the program.
 struct LoadAborted {};
 
+constexpr qint64 kEventsEveryMs = 8;      // inside the SatNOGS reader, between two event runs
+constexpr qint64 kCountdownEveryMs = 50;  // between two countdowns shown in Text2
+
 class BusyCursor {
   public:
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -84,6 +87,9 @@ void OpenCommands::LoadPaths(const QStringList& paths) {
 void OpenCommands::Load(std::vector<Item> items) {
     loading_ = true;
     abort_ = false;
+    timings_ = {};
+    QElapsedTimer whole;
+    whole.start();
     if (onLoadingChanged) onLoadingChanged(true);
 
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
@@ -112,6 +118,7 @@ void OpenCommands::Load(std::vector<Item> items) {
     // A load ends showing the last file's path, unless something went wrong on the way.
     if (!problems.isEmpty() && !abort_) c_.Text4->setText(problems.join(QStringLiteral("; ")));
 
+    timings_.loadNs = whole.nsecsElapsed();
     loading_ = false;
     if (onLoadingChanged) onLoadingChanged(false);
 }
@@ -127,22 +134,33 @@ QString OpenCommands::LoadOne(const Item& item) {
     QStringList problems;
     LoadHooks hooks;
     auto signOfLife = [this] {
+        QElapsedTimer events;
+        events.start();
         QCoreApplication::processEvents();
+        timings_.eventsNs += events.nsecsElapsed();
+        ++timings_.eventRuns;
         if (abort_) throw LoadAborted{};
     };
     if (item.kind == CaptureKind::Satnogs) {
-        // Events run before every line; the countdown is redrawn a few times a second only,
-        // since repainting it per line takes most of a large load's time on a real display.
-        hooks.onCsvLine = [this, signOfLife, shown = QElapsedTimer()](std::int64_t line) mutable {
-            if (!shown.isValid() || shown.elapsed() >= 50) {
+        // Letting events run costs about a microsecond even when none are pending, a large share
+        // of a short line's time: they run at the first line and then every few milliseconds,
+        // which answers the user as fast as running them per line. The countdown is redrawn a
+        // few times a second, since repainting it per line would take most of the load's time.
+        hooks.onCsvLine = [this, signOfLife, ran = QElapsedTimer(),
+                           shown = QElapsedTimer()](std::int64_t line) mutable {
+            ++timings_.signs;
+            if (ran.isValid() && !ran.hasExpired(kEventsEveryMs)) return;
+            if (!shown.isValid() || shown.hasExpired(kCountdownEveryMs)) {
                 c_.Text2->setText(QString::number(line));
                 shown.start();
             }
+            ran.start();
             signOfLife();
         };
     } else {
         // The other readers report every few megabytes: a share of the file instead of a line.
         hooks.onProgress = [this, signOfLife, &problems](std::size_t done, std::size_t total) {
+            ++timings_.signs;
             if (total > 0) c_.Text2->setText(QStringLiteral("%1 %").arg(done * 100 / total));
             if (const QString pictures = images_.Refresh(); !pictures.isEmpty())
                 problems << pictures;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -20,6 +21,15 @@ namespace nimbra::ui {
 
 inline constexpr int kMaxChoiceChars = 2048;
 inline const char* const kTooManyFiles = "Es wurden zu viele Dateien ausgewählt!";
+
+// Where the last load's time went: the whole load against the window events the readers let
+// run on the way. The window benchmark reports the share.
+struct LoadTimings {
+    std::int64_t loadNs = 0;     // first file read to last file shown
+    std::int64_t eventsNs = 0;   // inside the readers' signs of life, letting events run
+    std::int64_t eventRuns = 0;  // how often events ran there
+    std::int64_t signs = 0;      // how often a reader gave a sign of life
+};
 
 class OpenCommands {
   public:
@@ -38,6 +48,7 @@ class OpenCommands {
     void Abort() { abort_ = true; }
     // The paths of the last load, in the order they were read.
     const QStringList& List3() const { return list3_; }
+    const LoadTimings& LastLoadTimings() const { return timings_; }
 
     // Told when a load starts (true) and ends (false), so the window can lock its commands.
     std::function<void(bool)> onLoadingChanged;
@@ -65,6 +76,7 @@ class OpenCommands {
     QStringList list3_;
     bool loading_ = false;
     bool abort_ = false;
+    LoadTimings timings_;
 };
 
 }  // namespace nimbra::ui
