@@ -551,11 +551,19 @@ void Panel(Run& run) {
     }
     const std::vector<int> beaconParameters{1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16};
     const std::vector<int> wodParameters{24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36};
+    Figure handler{"    of which the click handler (chart drawn, not painted)"};
+    auto select = [&](int i) {
+        const std::int64_t start = NowNs();
+        w.window->Option1(i)->click();
+        handler.samples.push_back(Ms(NowNs() - start));
+        Settle(w.paints);
+        return Ms(NowNs() - start);
+    };
     for (int round = 0; round < std::max(2, run.reps / 2); ++round) {
         for (int i : beaconParameters)
-            beacon.samples.push_back(TimeSettled(w, [&] { w.window->Option1(i)->click(); }));
+            beacon.samples.push_back(select(i));
         for (int i : wodParameters)
-            wod.samples.push_back(TimeSettled(w, [&] { w.window->Option1(i)->click(); }));
+            wod.samples.push_back(select(i));
     }
     char note[80];
     std::snprintf(note, sizeof note, "chart painted %ld times in %zu selections",
@@ -563,6 +571,7 @@ void Panel(Run& run) {
     wod.note = note;
     run.Add(beacon);
     run.Add(wod);
+    run.Add(handler);
 
     // (d) toggling "B" at 50,000 records: the single-parameter chart drawn again.
     TimeSettled(w, [&] { w.window->Option1(6)->click(); });

@@ -55,6 +55,22 @@ class ChartsTest : public QObject {
         QCoreApplication::sendEvent(t.window.get(), &release);
     }
 
+    // A load selects parameter 5 twice. With Shift newly pressed before it, the first selection
+    // keeps the chart (5 is in no triple) and the second, finding no new press, charts 5.
+    void aLoadsSecondSelectionChartsWhatTheFirstKept() {
+        WindowUnderTest t;
+        auto* chart = t.window->findChild<ChartView*>(QStringLiteral("MSChart1"));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(t.window.get(), &press);
+        t.window->LoadPaths({t.Copy("kiss_ts.kss", "pass.kss")});
+        QCOMPARE(chart->RowCount(), 6);
+        QCOMPARE(chart->LegendTexts(), QStringList{QStringLiteral("EPS Temp 1")});
+        QCOMPARE(t.window->Label5()->text(),
+                 QStringLiteral("time span: 2020-09-13 12:26:40 -> 2020-09-13 12:29:20"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::sendEvent(t.window.get(), &release);
+    }
+
     // Blanks, quotes, a semicolon and a non-ASCII letter in the name: the load, both exports
     // and the screenshot all work, and the name starts nothing else.
     void screenshotAndExportsWithAnOddName() {

@@ -51,11 +51,20 @@ std::vector<SortedPoint> SortedPoints(const DecoderState& state, int index, char
 }
 
 double ReadNumberText(std::string_view text, char decimalSeparator) {
-    std::string plain(text);
-    std::replace(plain.begin(), plain.end(), decimalSeparator, '.');
+    // Number texts are short: read them from the stack, without a string per row.
+    char buffer[64];
+    std::string longer;
+    char* plain = buffer;
+    if (text.size() > sizeof buffer) {
+        longer.assign(text);
+        plain = longer.data();
+    } else {
+        text.copy(buffer, text.size());
+    }
+    std::replace(plain, plain + text.size(), decimalSeparator, '.');
     double value = std::numeric_limits<double>::quiet_NaN();
     // from_chars ignores the process locale, which the toolkit sets from the environment.
-    std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    std::from_chars(plain, plain + text.size(), value);
     return value;
 }
 

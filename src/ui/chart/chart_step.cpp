@@ -8,10 +8,12 @@ namespace nimbra::ui {
 
 std::optional<QString> RunChartStep(ChartView& chart, KeyStateTracker& keys,
                                     const DecoderState& state, int index, bool bars,
-                                    char decimalSeparator) {
+                                    char decimalSeparator, ChartStep* taken) {
     const bool shift = keys.TakeNewPress(TrackedKey::Shift);
     const bool right = keys.TakeNewPress(TrackedKey::RightButton);
-    switch (ChartStepDecision(index, shift, right)) {
+    const ChartStep step = ChartStepDecision(index, shift, right);
+    if (taken) *taken = step;
+    switch (step) {
         case ChartStep::DrawTriple:
             chart.DrawXyzChart(state, *FindXyzTriple(index));
             return std::nullopt;

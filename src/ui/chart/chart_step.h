@@ -17,9 +17,9 @@ class KeyStateTracker;
 
 // Queries both keys (always both, so each loses its "pressed since" mark), then draws. Returns
 // the new Label5 text when a single-parameter chart of a group with records was drawn, and
-// nothing when Label5 is to keep its text.
+// nothing when Label5 is to keep its text. `taken`, if given, receives what the step did.
 std::optional<QString> RunChartStep(ChartView& chart, KeyStateTracker& keys,
                                     const DecoderState& state, int index, bool bars,
-                                    char decimalSeparator);
+                                    char decimalSeparator, ChartStep* taken = nullptr);
 
 }  // namespace nimbra::ui

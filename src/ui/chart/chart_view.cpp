@@ -37,7 +37,7 @@ ChartView::ChartView(QWidget* parent)
     : QWidget(parent),
       plot_(new QCustomPlot(this)),
       ticker_(new RowTicker),
-      rowLabels_(std::make_shared<std::vector<QString>>()) {
+      rowLabels_(std::make_shared<RowLabelTexts>()) {
     setObjectName("MSChart1");
     setToolTip("graphical value");
 
@@ -105,8 +105,8 @@ std::optional<QString> ChartView::DrawParameterChart(const DecoderState& state, 
     series_[0].penWidth = bars ? 1 : 30;
 
     std::vector<SortedPoint> points = SortedPoints(state, index, decimalSeparator);
-    auto labels = std::make_shared<std::vector<QString>>();
-    labels->reserve(points.size());
+    auto labels = std::make_shared<RowLabelTexts>();
+    labels->Reserve(points.size());
     for (auto& column : grid_)
         column.clear();
     grid_[0].reserve(points.size());
@@ -114,7 +114,7 @@ std::optional<QString> ChartView::DrawParameterChart(const DecoderState& state, 
     sortedItems_.reserve(points.size());
     for (SortedPoint& p : points) {
         grid_[0].push_back(ReadNumberText(p.ValueText(), decimalSeparator));
-        labels->push_back(Latin1(RowLabelOf(p.Time())));
+        labels->Add(RowLabelOf(p.Time()));
     }
     std::optional<QString> span;
     if (!points.empty())
@@ -142,8 +142,8 @@ void ChartView::DrawXyzChart(const DecoderState& state, XyzTriple triple) {
     for (std::size_t s = 0; s < members.size(); ++s)
         series_[s].legend = CaptionOf(members[s]);
 
-    auto labels = std::make_shared<std::vector<QString>>();
-    labels->reserve(static_cast<std::size_t>(rows_));
+    auto labels = std::make_shared<RowLabelTexts>();
+    labels->Reserve(static_cast<std::size_t>(rows_));
     for (auto& column : grid_) {
         column.clear();
         column.reserve(static_cast<std::size_t>(rows_));
@@ -154,10 +154,14 @@ void ChartView::DrawXyzChart(const DecoderState& state, XyzTriple triple) {
         if (record == nullptr) record = &kEmpty;
         for (std::size_t s = 0; s < members.size(); ++s)
             grid_[s].push_back(record->Value[static_cast<std::size_t>(members[s])]);
-        labels->push_back(Latin1(RowLabelOf(record->Time)));
+        labels->Add(RowLabelOf(record->Time));
     }
     rowLabels_ = std::move(labels);
     Render();
+}
+
+std::vector<QString> ChartView::RowLabels() const {
+    return rowLabels_->All();
 }
 
 QStringList ChartView::LegendTexts() const {

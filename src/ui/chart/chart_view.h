@@ -23,6 +23,7 @@ class QCPBarsGroup;
 
 namespace nimbra::ui {
 
+class RowLabelTexts;
 class RowTicker;
 
 enum class ChartType { Bars, Line };
@@ -56,7 +57,7 @@ class ChartView : public QWidget {
     QStringList LegendTexts() const;  // one per series shown
     QColor FillColour(int series) const { return series_.at(Slot(series)).fill; }
     double PenWidth(int series) const { return series_.at(Slot(series)).penWidth; }
-    const std::vector<QString>& RowLabels() const { return *rowLabels_; }
+    std::vector<QString> RowLabels() const;
     const std::vector<double>& Column(int series) const { return grid_.at(Slot(series)); }
     // The sorter of the last single-parameter chart ("time;value" items in ascending order).
     const std::vector<std::string>& SortedItems() const { return sortedItems_; }
@@ -97,7 +98,7 @@ class ChartView : public QWidget {
     ChartType type_ = ChartType::Bars;  // "B" is ticked at start
     std::array<SeriesSettings, kMaxSeries> series_;
     std::array<std::vector<double>, kMaxSeries> grid_;
-    std::shared_ptr<std::vector<QString>> rowLabels_;
+    std::shared_ptr<RowLabelTexts> rowLabels_;
     std::vector<std::string> sortedItems_;
     double barWidthRows_ = 0.8;
 };

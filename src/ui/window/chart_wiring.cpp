@@ -25,9 +25,16 @@ void AttachChartsAndScreenshot(Form1& form) {
     auto showSpan = [&form](const std::optional<QString>& span) {
         if (span) form.Label5()->setText(*span);
     };
-    form.chartStep = [&form, chart, keys, showSpan](int index) {
+    // A load selects parameter 5 twice in a row. When the first selection drew its chart, the
+    // second would draw the very same one: nothing ran in between, so its key queries find no
+    // new press and the records, "B" and the separator are as they were. It is left out.
+    auto drewSingle = std::make_shared<bool>(false);
+    form.chartStep = [&form, chart, keys, showSpan, drewSingle](int index) {
+        if (form.RepeatingSelection() && *drewSingle) return;
+        ChartStep taken = ChartStep::Keep;
         showSpan(RunChartStep(*chart, *keys, form.State(), index, form.Check1()->isChecked(),
-                              DecimalSeparator()));
+                              DecimalSeparator(), &taken));
+        *drewSingle = taken == ChartStep::DrawSingle;
     };
     form.check1Clicked = [&form, chart, showSpan] {
         showSpan(chart->DrawParameterChart(form.State(), form.SelectedParameter(),

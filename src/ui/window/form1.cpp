@@ -116,6 +116,10 @@ int Form1::SelectedParameter() const {
     return navigator_->SelectedParameter();
 }
 
+bool Form1::RepeatingSelection() const {
+    return navigator_->RepeatingSelection();
+}
+
 QString Form1::CurrentFile() const {
     return FromPath(state_.CurrentFile);
 }

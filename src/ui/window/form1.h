@@ -47,6 +47,8 @@ class Form1 : public QMainWindow {
     const DecoderState& State() const { return state_; }
     const Form1Controls& Controls() const { return c_; }
     int SelectedParameter() const;
+    // See RecordNavigator::RepeatingSelection.
+    bool RepeatingSelection() const;
     QString ImagePath() const { return imagePath_; }
     QString CurrentFile() const;  // the capture file loaded last, empty before any load
     QLabel* Label5() const { return c_.Label5; }

@@ -36,7 +36,9 @@ void RecordNavigator::SelectAfterLoad() {
     // Marking the button selected is a click of its own, so it selects once more.
     if (!c_.Option1[5]->isChecked()) {
         c_.Option1[5]->setChecked(true);
+        repeating_ = true;
         Option1_Click(5);
+        repeating_ = false;
     }
     HScroll1_Change();
 }

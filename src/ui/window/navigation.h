@@ -18,6 +18,9 @@ class RecordNavigator {
         : state_(state), c_(controls), panel_(panel), chartStep_(std::move(chartStep)) {}
 
     int SelectedParameter() const { return selected_; }
+    // True while a load's second selection of parameter 5 runs: it repeats the first one with
+    // nothing changed in between, so the chart the first one drew needs no second drawing.
+    bool RepeatingSelection() const { return repeating_; }
 
     // Selects parameter `index`; it does not mark the option button of its own index, and it
     // shows no record unless a smaller range moves the position.
@@ -37,6 +40,7 @@ class RecordNavigator {
     ParameterPanel& panel_;
     std::function<void(int)> chartStep_;
     int selected_ = 0;
+    bool repeating_ = false;
 };
 
 }  // namespace nimbra::ui
