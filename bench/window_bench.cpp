@@ -335,7 +335,9 @@ struct LoadRun {
     double totalMs = 0;    // command to everything painted
     double commandMs = 0;  // command to its return (reading, decoding, panel, chart drawn)
     double eventsMs = 0;   // inside the readers' signs of life
-    long eventRuns = 0, signs = 0;
+    double chartMs = 0;    // inside the selections' chart steps
+    long eventRuns = 0, signs = 0, chartSteps = 0;
+    std::int64_t beacons = 0, wods = 0;
     bool chartPainted = false, text2Painted = false, debugPainted = false;
 };
 
@@ -351,6 +353,14 @@ LoadRun TimeOneLoad(const QTemporaryDir& root, CaptureKind kind, const QStringLi
     }
     WidgetPaints watched({w.Plot(), c.Text2, c.Text5->viewport()});
     w.chosen = paths;
+    LoadRun run;
+    // The chart step is a hook of the window: timed from outside, it says what the charts cost.
+    w.window->chartStep = [&run, step = w.window->chartStep](int index) {
+        const std::int64_t start = NowNs();
+        step(index);
+        run.chartMs += Ms(NowNs() - start);
+        ++run.chartSteps;
+    };
     QAction* command = kind == CaptureKind::Kiss   ? c.MnuOpenKissFile
                        : kind == CaptureKind::Text ? c.MenuFileOpen
                                                    : c.MnuOpenCSV;
@@ -360,7 +370,6 @@ LoadRun TimeOneLoad(const QTemporaryDir& root, CaptureKind kind, const QStringLi
     Settle(w.paints);
     const std::int64_t settled = NowNs();
 
-    LoadRun run;
     run.totalMs = Ms(settled - start);
     run.commandMs = Ms(returned - start);
     const nimbra::ui::LoadTimings& t = w.window->LastLoadTimings();
@@ -370,6 +379,8 @@ LoadRun TimeOneLoad(const QTemporaryDir& root, CaptureKind kind, const QStringLi
     run.chartPainted = watched.Count(0) > 0;
     run.text2Painted = watched.Count(1) > 0;
     run.debugPainted = watched.Count(2) > 0;
+    run.beacons = w.window->State().Count(nimbra::Group::Beacon);
+    run.wods = w.window->State().Count(nimbra::Group::Wod);
     if (!w.messages.isEmpty())
         std::fprintf(stderr, "message during the load: %s\n", qPrintable(w.messages.front()));
     return run;
@@ -387,10 +398,13 @@ const char* KindName(CaptureKind kind) {
     return "";
 }
 
-std::string Note(const LoadRun& run) {
+// What was painted, and a warning when the load did not give every record of the capture.
+std::string Note(const LoadRun& run, const nimbra::gen::GeneratedCapture& capture) {
     char text[160];
-    std::snprintf(text, sizeof text, "painted:%s%s%s", run.chartPainted ? " chart" : "",
-                  run.text2Painted ? " Text2" : "", run.debugPainted ? " debug" : "");
+    std::snprintf(
+        text, sizeof text, "painted:%s%s%s%s", run.chartPainted ? " chart" : "",
+        run.text2Painted ? " Text2" : "", run.debugPainted ? " debug" : "",
+        run.beacons == capture.beacons && run.wods == capture.wods ? "" : "  RECORDS MISSING");
     return text;
 }
 
@@ -399,6 +413,7 @@ std::string Note(const LoadRun& run) {
 struct Run {
     std::string self;  // this program, for the fresh processes
     int reps = 5;
+    int passes = 100;  // files of the many-file load
     QTemporaryDir* root = nullptr;
     std::vector<Figure> figures;
 
@@ -452,6 +467,7 @@ void Load(Run& run, CaptureKind kind) {
     load.target = "< 1500";
     load.limit = 1500;
     Figure command{"    of which the command (read, decode, panel, chart drawn)"};
+    Figure charts{"    of which the chart steps"};
     Figure events{"    of which window events inside the reader"};
     Figure share{"    events share of the load"};
     share.unit = "%";
@@ -465,14 +481,17 @@ void Load(Run& run, CaptureKind kind) {
         last = TimeOneLoad(*run.root, kind, {path}, false);
         load.samples.push_back(last.totalMs);
         command.samples.push_back(last.commandMs);
+        charts.samples.push_back(last.chartMs);
         events.samples.push_back(last.eventsMs);
         share.samples.push_back(100 * last.eventsMs / last.totalMs);
     }
-    load.note = Note(last);
-    char runs[80];
-    std::snprintf(runs, sizeof runs, "%ld runs of %ld signs of life", last.eventRuns, last.signs);
-    events.note = runs;
-    for (Figure* f : {&load, &command, &events, &share})
+    load.note = Note(last, capture);
+    char note[80];
+    std::snprintf(note, sizeof note, "%ld chart steps", last.chartSteps);
+    charts.note = note;
+    std::snprintf(note, sizeof note, "%ld runs of %ld signs of life", last.eventRuns, last.signs);
+    events.note = note;
+    for (Figure* f : {&load, &command, &charts, &events, &share})
         run.Add(*f);
     if (kind != CaptureKind::Satnogs) return;
 
@@ -483,7 +502,7 @@ void Load(Run& run, CaptureKind kind) {
         last = TimeOneLoad(*run.root, kind, {path}, true);
         debug.samples.push_back(last.totalMs);
     }
-    debug.note = Note(last);
+    debug.note = Note(last, capture);
     run.Add(debug);
 }
 
@@ -493,20 +512,27 @@ void Passes(Run& run) {
     CaptureFile(run, CaptureKind::Satnogs, capture);
     const QString folder = run.root->filePath(QStringLiteral("passes"));
     QDir().mkpath(folder);
-    const QStringList passes = SplitIntoPasses(capture.bytes, 100, folder);
-    Figure many{"(b) the same frames in 100 SatNOGS exports, one command"};
+    const QStringList passes = SplitIntoPasses(capture.bytes, run.passes, folder);
+    Figure many{"(b) the same frames in " + std::to_string(run.passes) +
+                " SatNOGS exports, one command"};
     many.target = "< 1500";
     many.limit = 1500;
+    Figure charts{"    of which the chart steps"};
     Figure share{"    events share of the load"};
     share.unit = "%";
     LoadRun last;
     for (int i = 0; i < run.reps; ++i) {
         last = TimeOneLoad(*run.root, CaptureKind::Satnogs, passes, false);
         many.samples.push_back(last.totalMs);
+        charts.samples.push_back(last.chartMs);
         share.samples.push_back(100 * last.eventsMs / last.totalMs);
     }
-    many.note = Note(last);
+    many.note = Note(last, capture);
+    char note[80];
+    std::snprintf(note, sizeof note, "%ld chart steps", last.chartSteps);
+    charts.note = note;
     run.Add(many);
+    run.Add(charts);
     run.Add(share);
 }
 
@@ -651,7 +677,7 @@ const char* Option(int argc, char** argv, const char* name) {
 
 }  // namespace
 
-// window_bench [--reps N] [--only startup|satnogs|passes|kiss|text|panel|memory]
+// window_bench [--reps N] [--passes FILES] [--only startup|satnogs|passes|kiss|text|panel|memory]
 //   --child-memory FILE: peak memory of one load of FILE in a new window (fresh process)
 //   --write-beacon-wod FILE: writes the 50,000 + 50,000 record export, for profiling
 int main(int argc, char** argv) {
@@ -667,11 +693,13 @@ int main(int argc, char** argv) {
 
     const char* reps = Option(argc, argv, "--reps");
     const char* only = Option(argc, argv, "--only");
+    const char* passes = Option(argc, argv, "--passes");
     auto wanted = [only](const char* group) { return !only || std::strcmp(only, group) == 0; };
 
     Run run;
     run.self = argv[0];
     run.reps = reps ? std::max(1, std::atoi(reps)) : 5;
+    run.passes = passes ? std::clamp(std::atoi(passes), 1, 1000) : 100;
     if (wanted("startup")) Startup(run);
 
     int appArgc = 1;

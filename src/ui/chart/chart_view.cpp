@@ -72,6 +72,9 @@ ChartView::ChartView(QWidget* parent)
     plot_->axisRect()->setRangeZoom(Qt::Horizontal);
     plot_->setNoAntialiasingOnDrag(true);
     plot_->setPlottingHint(QCP::phFastPolylines);
+    // The label cache keeps 16 pictures of label texts, while a chart shows about fifty, other
+    // ones at every drawing: drawing the texts straight away is cheaper than filling it.
+    plot_->setPlottingHint(QCP::phCacheLabels, false);
     connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this] { ShowWholeRange(); });
     connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             [this] { KeepInsideRows(); });

@@ -1,10 +1,15 @@
 #include "ui/window/debug_tab.h"
 
+#include <QEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
 namespace nimbra::ui {
+
+DebugTab::DebugTab(const Form1Controls& controls) : c_(controls) {
+    c_.Text5->installEventFilter(this);
+}
 
 void DebugTab::AppendNewFrameLog(const std::string& frameLog) {
     if (frameLog.size() <= shown_) return;
@@ -24,11 +29,27 @@ void DebugTab::AppendNewFrameLog(const std::string& frameLog) {
     c_.Text5->setUndoRedoEnabled(false);
     c_.Text5->appendPlainText(text);
     c_.Text5->setUndoRedoEnabled(true);
+    // Placing the caret lays out the lines around it, which costs a few milliseconds per file
+    // of a many-file load while nobody looks at the box: then it is placed when the box shows.
+    if (c_.Text5->isVisible())
+        ShowNewestLine();
+    else
+        newestLinePending_ = true;
+}
+
+void DebugTab::ShowNewestLine() {
+    newestLinePending_ = false;
     // The caret at the start of the newest line shows the newest lines from their start.
     QTextCursor caret = c_.Text5->textCursor();
     caret.movePosition(QTextCursor::End);
     caret.movePosition(QTextCursor::StartOfBlock);
     c_.Text5->setTextCursor(caret);
+}
+
+bool DebugTab::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == c_.Text5 && event->type() == QEvent::Show && newestLinePending_)
+        ShowNewestLine();
+    return QObject::eventFilter(watched, event);
 }
 
 void DebugTab::AddLoadSummary(const DecoderState& state) {

@@ -1,6 +1,7 @@
 // The "debug" tab: the frame log in Text5 and the KISS load summaries in List5.
 #pragma once
 
+#include <QObject>
 #include <cstddef>
 #include <string>
 
@@ -9,9 +10,9 @@
 
 namespace nimbra::ui {
 
-class DebugTab {
+class DebugTab : public QObject {
   public:
-    explicit DebugTab(const Form1Controls& controls) : c_(controls) {}
+    explicit DebugTab(const Form1Controls& controls);
 
     // Appends what the frame log gained since the last call, in one call: appending line by
     // line costs seconds on large captures. Text typed into the box stays.
@@ -20,9 +21,14 @@ class DebugTab {
     // "Beacons: n", "WOD: n", "Image: n" with this load's running totals.
     void AddLoadSummary(const DecoderState& state);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void ShowNewestLine();
+
     const Form1Controls& c_;
     std::size_t shown_ = 0;
+    bool newestLinePending_ = false;  // appended while the box was out of view
 };
 
 }  // namespace nimbra::ui
