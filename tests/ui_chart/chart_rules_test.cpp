@@ -70,7 +70,7 @@ TEST(ChartRules, SorterOrdersByTimeThenValueTextOverTheCurrentRecordsOnly) {
 
     std::vector<std::string> items;
     for (const SortedPoint& p : SortedPoints(s, 5, ','))
-        items.push_back(p.item);
+        items.emplace_back(p.item);
     // Text order: "-4" < "100" < "12,5" (not numeric order).
     EXPECT_EQ(items,
               (std::vector<std::string>{"2018-05-01 10:00:01;-4", "2018-05-01 10:00:01;100",

@@ -26,27 +26,52 @@ std::string_view RowLabelOf(std::string_view time) {
     return time.size() > kFirst ? time.substr(kFirst, kLength) : std::string_view{};
 }
 
-std::vector<SortedPoint> SortedPoints(const DecoderState& state, int index, char decimalSeparator) {
+std::vector<std::string> SortedPointList::Items() const {
+    std::vector<std::string> items;
+    items.reserve(size());
+    for (const SortedPoint p : *this)
+        items.emplace_back(p.item);
+    return items;
+}
+
+SortedPointList SortedPoints(const DecoderState& state, int index, char decimalSeparator) {
     const Group group = GroupOf(index);
     const std::int64_t count = state.Count(group);
     static const TelemetryRecord kEmpty{};
-    std::vector<SortedPoint> points;
-    points.reserve(static_cast<std::size_t>(count));
+    SortedPointList points;
+    points.entries_.reserve(static_cast<std::size_t>(count));
+    points.text_.reserve(static_cast<std::size_t>(count) * 40);  // a 19-character time and a value
+    const auto value = static_cast<std::size_t>(index);
+    // The table is far larger than the caches and every record lies a few cache lines from the
+    // next: asking for records a little ahead lets their loads overlap instead of queueing.
+    constexpr std::int64_t kAhead = 8;
     for (std::int64_t r = 1; r <= count; ++r) {
+        if (r + kAhead <= count)
+            if (const TelemetryRecord* ahead = state.ValidRecord(group, r + kAhead)) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(&ahead->Value[value]);
+            }
+        if (r + kAhead / 2 <= count)
+            if (const TelemetryRecord* soon = state.ValidRecord(group, r + kAhead / 2))
+                __builtin_prefetch(soon->Time.data());
         const TelemetryRecord* record = state.ValidRecord(group, r);
         if (record == nullptr) record = &kEmpty;
-        SortedPoint p;
-        p.item.reserve(record->Time.size() + 24);
-        p.item = record->Time;
-        p.timeLength = record->Time.size();
-        p.item.push_back(';');
-        AppendNumber(p.item, record->Value[static_cast<std::size_t>(index)], decimalSeparator);
-        points.push_back(std::move(p));
+        SortedPointList::Entry e;
+        e.start = points.text_.size();
+        e.timeLength = record->Time.size();
+        points.text_ += record->Time;
+        points.text_.push_back(';');
+        AppendNumber(points.text_, record->Value[value], decimalSeparator);
+        e.length = points.text_.size() - e.start;
+        points.entries_.push_back(e);
     }
-    const auto byText = [](const SortedPoint& a, const SortedPoint& b) { return a.item < b.item; };
+    const std::string_view text = points.text_;
+    const auto byText = [text](const SortedPointList::Entry& a, const SortedPointList::Entry& b) {
+        return text.substr(a.start, a.length) < text.substr(b.start, b.length);
+    };
     // Records of one capture mostly come in time order already: check before sorting.
-    if (!std::is_sorted(points.begin(), points.end(), byText))
-        std::sort(points.begin(), points.end(), byText);
+    if (!std::is_sorted(points.entries_.begin(), points.entries_.end(), byText))
+        std::sort(points.entries_.begin(), points.entries_.end(), byText);
     return points;
 }
 

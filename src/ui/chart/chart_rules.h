@@ -3,7 +3,9 @@
 // choice the chart step makes from the key state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,16 +35,69 @@ std::string_view RowLabelOf(std::string_view time);
 // One point of the single-parameter chart: its sorter item "time;value" and where the time ends.
 // The time is kept apart from the value so a ';' inside a time text cannot shift the value.
 struct SortedPoint {
-    std::string item;
+    std::string_view item;
     std::size_t timeLength = 0;
 
-    std::string_view Time() const { return std::string_view(item).substr(0, timeLength); }
-    std::string_view ValueText() const { return std::string_view(item).substr(timeLength + 1); }
+    std::string_view Time() const { return item.substr(0, timeLength); }
+    std::string_view ValueText() const { return item.substr(timeLength + 1); }
+};
+
+// The sorter's items in ascending order of their whole text, all in one block of text: a chart
+// of 50,000 records needs no 50,000 strings.
+class SortedPointList {
+  public:
+    class Iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = SortedPoint;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = SortedPoint;
+
+        Iterator() = default;
+        Iterator(const SortedPointList* list, std::size_t i) : list_(list), i_(i) {}
+        SortedPoint operator*() const { return (*list_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++i_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return i_ == other.i_; }
+
+      private:
+        const SortedPointList* list_ = nullptr;
+        std::size_t i_ = 0;
+    };
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    SortedPoint operator[](std::size_t i) const {
+        const Entry& e = entries_[i];
+        return {std::string_view(text_).substr(e.start, e.length), e.timeLength};
+    }
+    SortedPoint front() const { return (*this)[0]; }
+    SortedPoint back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+    // The items as strings, as the sorter list holds them.
+    std::vector<std::string> Items() const;
+
+  private:
+    friend SortedPointList SortedPoints(const DecoderState&, int, char);
+    struct Entry {
+        std::size_t start = 0, length = 0, timeLength = 0;
+    };
+    std::string text_;
+    std::vector<Entry> entries_;
 };
 
 // Records 1..count of the group of `index`, as "Time;Value(index)" items (the value in the
 // general number form) in ascending order of their whole text.
-std::vector<SortedPoint> SortedPoints(const DecoderState& state, int index, char decimalSeparator);
+SortedPointList SortedPoints(const DecoderState& state, int index, char decimalSeparator);
 
 // A value text read back in the form it was written (general number form, `decimalSeparator`).
 double ReadNumberText(std::string_view text, char decimalSeparator);

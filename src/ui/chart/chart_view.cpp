@@ -107,15 +107,13 @@ std::optional<QString> ChartView::DrawParameterChart(const DecoderState& state, 
     type_ = bars ? ChartType::Bars : ChartType::Line;
     series_[0].penWidth = bars ? 1 : 30;
 
-    std::vector<SortedPoint> points = SortedPoints(state, index, decimalSeparator);
+    SortedPointList points = SortedPoints(state, index, decimalSeparator);
     auto labels = std::make_shared<RowLabelTexts>();
     labels->Reserve(points.size());
     for (auto& column : grid_)
         column.clear();
     grid_[0].reserve(points.size());
-    sortedItems_.clear();
-    sortedItems_.reserve(points.size());
-    for (SortedPoint& p : points) {
+    for (const SortedPoint p : points) {
         grid_[0].push_back(ReadNumberText(p.ValueText(), decimalSeparator));
         labels->Add(RowLabelOf(p.Time()));
     }
@@ -123,8 +121,7 @@ std::optional<QString> ChartView::DrawParameterChart(const DecoderState& state, 
     if (!points.empty())
         span =
             "time span: " + Latin1(points.front().Time()) + " -> " + Latin1(points.back().Time());
-    for (SortedPoint& p : points)
-        sortedItems_.push_back(std::move(p.item));
+    sorted_ = std::move(points);
     rowLabels_ = std::move(labels);
     Render();
     return span;

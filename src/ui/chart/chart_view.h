@@ -17,6 +17,7 @@
 
 #include "telemetry/catalogue.h"
 #include "telemetry/decoder_state.h"
+#include "ui/chart/chart_rules.h"
 
 class QCustomPlot;
 class QCPBarsGroup;
@@ -60,7 +61,7 @@ class ChartView : public QWidget {
     std::vector<QString> RowLabels() const;
     const std::vector<double>& Column(int series) const { return grid_.at(Slot(series)); }
     // The sorter of the last single-parameter chart ("time;value" items in ascending order).
-    const std::vector<std::string>& SortedItems() const { return sortedItems_; }
+    std::vector<std::string> SortedItems() const { return sorted_.Items(); }
 
     // The rows per label the axis draws now: LabelStep() over the whole range, finer when
     // zoomed in, and chosen from the room available when automatic.
@@ -99,7 +100,7 @@ class ChartView : public QWidget {
     std::array<SeriesSettings, kMaxSeries> series_;
     std::array<std::vector<double>, kMaxSeries> grid_;
     std::shared_ptr<RowLabelTexts> rowLabels_;
-    std::vector<std::string> sortedItems_;
+    SortedPointList sorted_;
     double barWidthRows_ = 0.8;
 };
 
