@@ -54,7 +54,7 @@ double Ms(std::int64_t ns) {
     return static_cast<double>(ns) / 1e6;
 }
 
-// Counts paint events per widget, so a figure can say what was painted inside it.
+// Counts the paint events of what it watches (the whole application, or one window).
 class PaintCounter : public QObject {
   public:
     void Watch(QObject* object) { object->installEventFilter(this); }
@@ -104,9 +104,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 // real one: the lines of a generated mixed export with the image and other frames left out.
 std::string BeaconAndWodExport(long perGroup) {
     const auto mixed = nimbra::gen::GenerateCapture(CaptureKind::Satnogs, perGroup * 23 / 10, 7);
-    std::vector<std::string_view> beacons, wods;
     std::string_view text = mixed.bytes;
-    // Newest first: the oldest records are the last lines, so keep the file's tail.
     std::vector<std::string_view> lines;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find("\r\n", start);
@@ -114,12 +112,20 @@ std::string BeaconAndWodExport(long perGroup) {
         lines.push_back(text.substr(start, end + 2 - start));
         start = end + 2;
     }
+    // Newest first: the oldest frames are the last lines, so the kept ones are counted from
+    // the end. 76 hex digits are a beacon, 192 a WOD frame.
     std::vector<bool> keep(lines.size(), false);
     long b = 0, w = 0;
     for (std::size_t i = lines.size(); i-- > 0;) {
-        const std::size_t hex = lines[i].size() - 22;  // time, separator, CR LF
-        if (hex == 76 && b < perGroup) keep[i] = true, ++b;
-        if (hex == 192 && w < perGroup) keep[i] = true, ++w;
+        const std::size_t hex =
+            lines[i].size() < 22 ? 0 : lines[i].size() - 22;  // time, '|', CR LF
+        if (hex == 76 && b < perGroup) {
+            keep[i] = true;
+            ++b;
+        } else if (hex == 192 && w < perGroup) {
+            keep[i] = true;
+            ++w;
+        }
     }
     if (b < perGroup || w < perGroup) {
         std::fprintf(stderr, "generated export too small (%ld beacons, %ld WOD)\n", b, w);
@@ -337,8 +343,9 @@ struct LoadRun {
     double eventsMs = 0;   // inside the readers' signs of life
     double chartMs = 0;    // inside the selections' chart steps
     long eventRuns = 0, signs = 0, chartSteps = 0;
+    long text2PaintsInLoad = 0;  // the countdown (and progress) painted while the files load
     std::int64_t beacons = 0, wods = 0;
-    bool chartPainted = false, text2Painted = false, debugPainted = false;
+    bool chartPainted = false, text2Painted = false, debugPainted = false, panelPainted = false;
 };
 
 // One open command in a new window, as the user runs it; `debugTabShown` puts the debug tab in
@@ -351,7 +358,8 @@ LoadRun TimeOneLoad(const QTemporaryDir& root, CaptureKind kind, const QStringLi
         c.SSTab1->setCurrentWidget(c.Text5->parentWidget());
         Settle(w.paints);
     }
-    WidgetPaints watched({w.Plot(), c.Text2, c.Text5->viewport()});
+    // Text1(30) stands for the panel: the WOD page is in front at start.
+    WidgetPaints watched({w.Plot(), c.Text2, c.Text5->viewport(), c.Text1[30]});
     w.chosen = paths;
     LoadRun run;
     // The chart step is a hook of the window: timed from outside, it says what the charts cost.
@@ -367,6 +375,7 @@ LoadRun TimeOneLoad(const QTemporaryDir& root, CaptureKind kind, const QStringLi
     const std::int64_t start = NowNs();
     command->trigger();
     const std::int64_t returned = NowNs();
+    run.text2PaintsInLoad = watched.Count(1);
     Settle(w.paints);
     const std::int64_t settled = NowNs();
 
@@ -379,6 +388,7 @@ LoadRun TimeOneLoad(const QTemporaryDir& root, CaptureKind kind, const QStringLi
     run.chartPainted = watched.Count(0) > 0;
     run.text2Painted = watched.Count(1) > 0;
     run.debugPainted = watched.Count(2) > 0;
+    run.panelPainted = watched.Count(3) > 0;
     run.beacons = w.window->State().Count(nimbra::Group::Beacon);
     run.wods = w.window->State().Count(nimbra::Group::Wod);
     if (!w.messages.isEmpty())
@@ -402,8 +412,9 @@ const char* KindName(CaptureKind kind) {
 std::string Note(const LoadRun& run, const nimbra::gen::GeneratedCapture& capture) {
     char text[160];
     std::snprintf(
-        text, sizeof text, "painted:%s%s%s%s", run.chartPainted ? " chart" : "",
-        run.text2Painted ? " Text2" : "", run.debugPainted ? " debug" : "",
+        text, sizeof text, "painted:%s%s%s%s%s", run.panelPainted ? " panel" : "",
+        run.chartPainted ? " chart" : "", run.text2Painted ? " Text2" : "",
+        run.debugPainted ? " debug" : "",
         run.beacons == capture.beacons && run.wods == capture.wods ? "" : "  RECORDS MISSING");
     return text;
 }
@@ -489,7 +500,8 @@ void Load(Run& run, CaptureKind kind) {
     char note[80];
     std::snprintf(note, sizeof note, "%ld chart steps", last.chartSteps);
     charts.note = note;
-    std::snprintf(note, sizeof note, "%ld runs of %ld signs of life", last.eventRuns, last.signs);
+    std::snprintf(note, sizeof note, "%ld runs of %ld signs of life; Text2 painted %ld times",
+                  last.eventRuns, last.signs, last.text2PaintsInLoad);
     events.note = note;
     for (Figure* f : {&load, &command, &charts, &events, &share})
         run.Add(*f);
