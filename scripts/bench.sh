@@ -13,7 +13,12 @@ echo "== readers (50,000-frame captures) =="
 "$build"/bin/readers_bench --benchmark_counters_tabular=true "$@"
 echo
 echo "== command-line decoder =="
-"$build"/bin/cli_bench
+# Against gr-satellites reading the same KISS file, when it is installed (Debian's
+# gr-satellites and gnuradio packages); NIMBRA_BENCH_HUGE=1 adds a 1 GiB random capture.
+cli_args=()
+command -v gr_satellites >/dev/null && cli_args+=(--gr-satellites)
+[[ "${NIMBRA_BENCH_HUGE:-0}" == 1 ]] && cli_args+=(--huge)
+"$build"/bin/cli_bench "${cli_args[@]}"
 echo
 echo "== window (offscreen) =="
 QT_QPA_PLATFORM=offscreen "$build"/bin/window_bench
