@@ -26,13 +26,15 @@ struct Run {
 // Runs `args` with its output thrown away and returns its wall time and peak memory. `fresh`
 // is removed first, so every run writes its pictures into a new folder as a first decode does
 // (rewriting them in place costs ext4 a flush per file, which is the file system's time).
-Run RunOnce(const std::vector<std::string>& args, const std::string& fresh) {
+// `output` receives what the command prints (a file, or /dev/null).
+Run RunOnce(const std::vector<std::string>& args, const std::string& fresh,
+            const std::string& output = "/dev/null") {
     if (!fresh.empty()) std::filesystem::remove_all(fresh);
     std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
+        std::freopen(output.c_str(), "w", stdout);
         std::freopen("/dev/null", "w", stderr);
         std::vector<char*> argv;
         for (const auto& a : args)
@@ -45,18 +47,20 @@ Run RunOnce(const std::vector<std::string>& args, const std::string& fresh) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
-        std::fprintf(stderr, "could not run %s\n", args[0].c_str());
+    // A command that fails would be timed as fast: stop instead.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed (status %d)\n", args[0].c_str(), status);
         std::exit(1);
     }
     return {wall.count(), usage.ru_maxrss};
 }
 
-Run Median(const std::vector<std::string>& args, int runs, const std::string& fresh = "") {
-    RunOnce(args, fresh);  // warm-up: file cache, dynamic loader
+Run Median(const std::vector<std::string>& args, int runs, const std::string& fresh = "",
+           const std::string& output = "/dev/null") {
+    RunOnce(args, fresh, output);  // warm-up: file cache, dynamic loader
     std::vector<Run> all;
     for (int i = 0; i < runs; ++i)
-        all.push_back(RunOnce(args, fresh));
+        all.push_back(RunOnce(args, fresh, output));
     std::sort(all.begin(), all.end(),
               [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
     Run median = all[all.size() / 2];
@@ -104,13 +108,22 @@ int main(int argc, char** argv) {
     if (withGrSatellites) {
         // Any satellite definition will do: the KISS input is read and printed before any
         // satellite-specific decoding.
-        const std::string yml = "/usr/lib/python3/dist-packages/satellites/satyaml/FUNcube-1.yml";
-        Run r = Median({"gr_satellites", yml, "--kiss_in", dir + "/pass.kss", "--samp_rate",
-                        "48000", "--hexdump"},
-                       std::min(runs, 3));
-        std::printf("%-34s %10.3f %12.1f\n", "gr_satellites --kiss_in pass.kss", r.seconds,
-                    static_cast<double>(r.maxRssKb) / 1024);
-        std::printf("gr_satellites / nimbra-cli (KISS): %.0f times\n", r.seconds / kissSeconds);
+        const std::string yml = "/usr/lib/python3/dist-packages/satellites/satyaml/AO-73.yml";
+        const std::vector<std::string> gr = {"gr_satellites",   yml,           "--kiss_in",
+                                             dir + "/pass.kss", "--samp_rate", "48000",
+                                             "--hexdump"};
+        // Its product is the printed dump: once kept in a file, as a station keeps it, and
+        // once thrown away.
+        const Run kept = Median(gr, std::min(runs, 3), "", dir + "/dump.txt");
+        const Run dropped = Median(gr, std::min(runs, 3));
+        std::printf("%-34s %10.3f %12.1f\n", "gr_satellites --hexdump > file", kept.seconds,
+                    static_cast<double>(kept.maxRssKb) / 1024);
+        std::printf("%-34s %10.3f %12.1f\n", "gr_satellites --hexdump > /dev/null", dropped.seconds,
+                    static_cast<double>(dropped.maxRssKb) / 1024);
+        std::printf(
+            "gr-satellites / nimbra-cli on the KISS capture: %.0f times (dump kept), "
+            "%.0f times (dump thrown away)\n",
+            kept.seconds / kissSeconds, dropped.seconds / kissSeconds);
     }
     if (huge) {
         // 1 GiB of random bytes read as a KISS capture: it must load without a crash, with the

@@ -1,5 +1,8 @@
 // The CSV export: one file per group, "time;" and the captions as header, one line per record,
 // every field followed by ";", CR LF. Each file is built in one buffer and written in one go.
+#include <functional>
+#include <future>
+#include <system_error>
 #include <utility>
 
 #include "io/file_io.h"
@@ -15,10 +18,10 @@ std::string CsvText(const DecoderState& state, Group group, char decimalSeparato
     const std::int64_t count = state.Count(group);
     const RecordTable& table = state.Records(group);
 
-    // Most values take a few characters; a longer file grows the buffer once or twice at most.
+    // Values take up to about 15 characters with their ";": the buffer is not grown on the way.
     const auto fields = static_cast<std::size_t>(last - first + 1);
     std::string out;
-    out.reserve(static_cast<std::size_t>(count + 1) * (24 + 10 * fields));
+    out.reserve(static_cast<std::size_t>(count + 1) * (24 + 16 * fields));
 
     out += "time;";
     for (int i = first; i <= last; ++i) {
@@ -46,14 +49,22 @@ ExportStatus WriteCsvFiles(const DecoderState& state, char decimalSeparator) {
     if (state.CurrentFile.empty()) return {false, kNoInputFile, {}};
     const std::string base = OutputBase(state.CurrentFile);
 
+    // The beacon text is built on the second core while the WOD file is built and written;
+    // the files are still written in their order, WOD first. The state is only read meanwhile.
+    std::future<std::string> beaconText;
+    try {
+        beaconText = std::async(std::launch::async, CsvText, std::cref(state), Group::Beacon,
+                                decimalSeparator);
+    } catch (const std::system_error&) {
+        beaconText = std::async(std::launch::deferred, CsvText, std::cref(state), Group::Beacon,
+                                decimalSeparator);
+    }
+
     ExportStatus status;
     std::string failures;
-    const std::pair<Group, const char*> files[] = {{Group::Wod, "_wod.csv"},
-                                                   {Group::Beacon, "_beacon.csv"}};
-    for (const auto& [group, suffix] : files) {
-        const std::string path = base + suffix;
+    auto write = [&](const std::string& path, const std::string& text) {
         // A failed file does not stop the other one: whatever can be written is written.
-        FileResult result = WriteFileAtomically(path, CsvText(state, group, decimalSeparator));
+        FileResult result = WriteFileAtomically(path, text);
         if (result.ok) {
             status.written.push_back(path);
             status.text = WrittenText(path);
@@ -62,7 +73,9 @@ ExportStatus WriteCsvFiles(const DecoderState& state, char decimalSeparator) {
             if (!failures.empty()) failures += "; ";
             failures += NotWrittenText(path, result.error);
         }
-    }
+    };
+    write(base + "_wod.csv", CsvText(state, Group::Wod, decimalSeparator));
+    write(base + "_beacon.csv", beaconText.get());
     if (!status.ok) status.text = failures;
     return status;
 }

@@ -13,11 +13,13 @@ namespace {
 // exactly the decimal digits of n / 10^k, which integer formatting writes several times faster.
 bool AppendScaledInteger(std::string& out, double value, char decimalSeparator) {
     static constexpr double kScale[] = {1, 10, 100, 1000};
+    if (!(value > -1e12 && value < 1e12)) return false;
     for (int k = 0; k < 4; ++k) {
         const double scaled = value * kScale[k];
-        if (!(scaled > -1e15 && scaled < 1e15)) return false;
         const auto n = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
-        if (static_cast<double>(n) / kScale[k] != value) continue;
+        // Most values are whole numbers: those need no division to be checked.
+        if (k == 0 ? static_cast<double>(n) != value : static_cast<double>(n) / kScale[k] != value)
+            continue;
 
         // Digits of |n| from the right, the decimal separator after the k-th, trailing zeros
         // of the fraction left out.
