@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--gr-satellites")
             withGrSatellites = true;
+        else if (a == "--huge")
+            huge = true;
         else if (a.rfind("--runs=", 0) == 0)
             runs = std::max(1, std::atoi(a.c_str() + 7));
     }
