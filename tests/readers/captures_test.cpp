@@ -69,6 +69,7 @@ TEST_P(Captures, DecodeToTheManifestFrames) {
 
         // Decode the manifest's frame on its own and compare the record the capture produced.
         DecoderState alone;
+        alone.Images.directory = dir.path();
         test::LoadFrame(alone, sent[i].bytes);
         alone.FrameTime = c.hasTimes ? sent[i].time : "";
         DispatchFrame(alone, static_cast<int>(sent[i].bytes.size()));

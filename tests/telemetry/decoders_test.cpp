@@ -60,7 +60,9 @@ TEST(BeaconDecoder, ExactDivisionAndTimes) {
 }
 
 TEST(Dispatch, OnlyKnownLengthsDecode) {
+    test::TempDir pictures;
     DecoderState s;
+    s.Images.directory = pictures.path();
     EXPECT_EQ(CountText(s.BeaconCount), "");  // counters read as empty until the first load
     s.ResetCounters();
     for (int length : {0, 37, 39, 95, 97, 137, 139, 512})
