@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace nimbra {
 namespace {
@@ -80,43 +81,63 @@ FileResult ReadWholeFile(const std::string& path, std::string& bytes) {
     return FileResult::Ok();
 }
 
-FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
-    if (path.empty()) return FileResult::Fail("empty file name");
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return FileResult::Fail("is a folder");
-
+    if (path_.empty()) {
+        failure_ = "empty file name";
+        return;
+    }
+    if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        failure_ = "is a folder";
+        return;
+    }
     // The temporary file lies in the target's folder so the rename stays on one file system.
     static std::atomic<unsigned> serial{0};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        tmp = FolderOf(path) + "/.nimbra-" + std::to_string(::getpid()) + "-" +
-              std::to_string(serial++) + ".tmp";
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) break;
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        tmp_ = FolderOf(path_) + "/.nimbra-" + std::to_string(::getpid()) + "-" +
+               std::to_string(serial++) + ".tmp";
+        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return FileResult::Fail(ErrnoText(errno));
+    if (fd_ < 0) {
+        error_ = errno;
+        tmp_.clear();
+    }
+}
 
-    bool ok = WriteAll(fd, bytes);
-    int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!tmp_.empty()) ::unlink(tmp_.c_str());
+}
+
+void AtomicFileWriter::Write(std::string_view bytes) {
+    if (fd_ < 0 || error_ != 0) return;
+    if (!WriteAll(fd_, bytes)) error_ = errno;
+}
+
+FileResult AtomicFileWriter::Commit() {
+    if (!failure_.empty()) return FileResult::Fail(failure_);
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+        fd_ = -1;
     }
-    if (ok) {
+    if (error_ == 0 && !tmp_.empty()) {
         // Keep the mode of the file being replaced, as a plain overwrite would.
-        if (::stat(path.c_str(), &st) == 0) ::chmod(tmp.c_str(), st.st_mode & 07777);
-        if (::rename(tmp.c_str(), path.c_str()) != 0) {
-            ok = false;
-            err = errno;
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) == 0) ::chmod(tmp_.c_str(), st.st_mode & 07777);
+        if (::rename(tmp_.c_str(), path_.c_str()) == 0) {
+            tmp_.clear();
+            return FileResult::Ok();
         }
+        error_ = errno;
     }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return FileResult::Fail(ErrnoText(err));
-    }
-    return FileResult::Ok();
+    return FileResult::Fail(ErrnoText(error_ != 0 ? error_ : EIO));
+}
+
+FileResult WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    AtomicFileWriter file(path);
+    file.Write(bytes);
+    return file.Commit();
 }
 
 }  // namespace nimbra

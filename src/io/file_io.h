@@ -24,4 +24,24 @@ FileResult ReadWholeFile(const std::string& path, std::string& bytes);
 // a failed write never leaves a truncated file nor destroys the previous one.
 FileResult WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// The same in pieces, for outputs too large to build in memory first: Write() as often as
+// needed, then Commit() renames the temporary file into place. Without a successful Commit()
+// the temporary file is removed and `path` is left as it was.
+class AtomicFileWriter {
+  public:
+    explicit AtomicFileWriter(std::string path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void Write(std::string_view bytes);  // a failure is kept and reported by Commit()
+    FileResult Commit();
+
+  private:
+    std::string path_, tmp_;
+    int fd_ = -1;
+    int error_ = 0;
+    std::string failure_;
+};
+
 }  // namespace nimbra

@@ -1,5 +1,5 @@
 // The CSV export: one file per group, "time;" and the captions as header, one line per record,
-// every field followed by ";", CR LF. Each file is built in one buffer and written in one go.
+// every field followed by ";", CR LF. Each file is written in pieces through a temporary file.
 #include <functional>
 #include <future>
 #include <system_error>
@@ -11,17 +11,17 @@
 
 namespace nimbra {
 
-std::string CsvText(const DecoderState& state, Group group, char decimalSeparator) {
+namespace {
+
+// Builds the CSV text of a group into `out`; whenever more than `flushAt` bytes are waiting,
+// `flush` takes them (and empties `out`), so a large export needs no file-sized buffer.
+void BuildCsv(const DecoderState& state, Group group, char decimalSeparator, std::string& out,
+              std::size_t flushAt, const std::function<void(std::string&)>& flush) {
     const bool beacon = group == Group::Beacon;
     const int first = beacon ? kFirstBeaconParameter : kFirstWodParameter;
     const int last = beacon ? kLastBeaconParameter : kLastWodParameter;
     const std::int64_t count = state.Count(group);
     const RecordTable& table = state.Records(group);
-
-    // Values take up to about 15 characters with their ";": the buffer is not grown on the way.
-    const auto fields = static_cast<std::size_t>(last - first + 1);
-    std::string out;
-    out.reserve(static_cast<std::size_t>(count + 1) * (24 + 16 * fields));
 
     out += "time;";
     for (int i = first; i <= last; ++i) {
@@ -41,7 +41,30 @@ std::string CsvText(const DecoderState& state, Group group, char decimalSeparato
             out += ';';
         }
         out += "\r\n";
+        if (out.size() > flushAt) flush(out);
     }
+    if (!out.empty()) flush(out);
+}
+
+// Writes one group's CSV file in pieces of about a megabyte.
+FileResult WriteCsvFile(const DecoderState& state, Group group, char decimalSeparator,
+                        const std::string& path) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    AtomicFileWriter file(path);
+    std::string piece;
+    piece.reserve(kPiece + 4096);
+    BuildCsv(state, group, decimalSeparator, piece, kPiece, [&file](std::string& text) {
+        file.Write(text);
+        text.clear();
+    });
+    return file.Commit();
+}
+
+}  // namespace
+
+std::string CsvText(const DecoderState& state, Group group, char decimalSeparator) {
+    std::string out;
+    BuildCsv(state, group, decimalSeparator, out, std::string::npos, [](std::string&) {});
     return out;
 }
 
@@ -49,22 +72,23 @@ ExportStatus WriteCsvFiles(const DecoderState& state, char decimalSeparator) {
     if (state.CurrentFile.empty()) return {false, kNoInputFile, {}};
     const std::string base = OutputBase(state.CurrentFile);
 
-    // The beacon text is built on the second core while the WOD file is built and written;
-    // the files are still written in their order, WOD first. The state is only read meanwhile.
-    std::future<std::string> beaconText;
+    // The beacon file is built and written on the second core while the WOD file is; the
+    // state is only read meanwhile. The status reports them in their order, WOD first.
+    const std::string wodPath = base + "_wod.csv", beaconPath = base + "_beacon.csv";
+    std::future<FileResult> beacon;
     try {
-        beaconText = std::async(std::launch::async, CsvText, std::cref(state), Group::Beacon,
-                                decimalSeparator);
+        beacon = std::async(std::launch::async, WriteCsvFile, std::cref(state), Group::Beacon,
+                            decimalSeparator, std::cref(beaconPath));
     } catch (const std::system_error&) {
-        beaconText = std::async(std::launch::deferred, CsvText, std::cref(state), Group::Beacon,
-                                decimalSeparator);
+        beacon = std::async(std::launch::deferred, WriteCsvFile, std::cref(state), Group::Beacon,
+                            decimalSeparator, std::cref(beaconPath));
     }
+    const FileResult wod = WriteCsvFile(state, Group::Wod, decimalSeparator, wodPath);
 
     ExportStatus status;
     std::string failures;
-    auto write = [&](const std::string& path, const std::string& text) {
-        // A failed file does not stop the other one: whatever can be written is written.
-        FileResult result = WriteFileAtomically(path, text);
+    // A failed file does not stop the other one: whatever can be written is written.
+    auto report = [&](const std::string& path, const FileResult& result) {
         if (result.ok) {
             status.written.push_back(path);
             status.text = WrittenText(path);
@@ -74,8 +98,8 @@ ExportStatus WriteCsvFiles(const DecoderState& state, char decimalSeparator) {
             failures += NotWrittenText(path, result.error);
         }
     };
-    write(base + "_wod.csv", CsvText(state, Group::Wod, decimalSeparator));
-    write(base + "_beacon.csv", beaconText.get());
+    report(wodPath, wod);
+    report(beaconPath, beacon.get());
     if (!status.ok) status.text = failures;
     return status;
 }
