@@ -53,7 +53,7 @@ void SortLikeTheWindow(std::vector<std::string>& files) {
 }
 
 int UsageError(const std::string& why) {
-    std::cerr << "nimbra-cli: " << why << "\n" << kUsage;
+    std::cerr << "nimbra-cli: " << why << "\n" << Usage();
     return 2;
 }
 
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     auto options = nimbra::cli::ParseOptions(argc, argv, error);
     if (!options) return nimbra::cli::UsageError(error);
     if (options->help) {
-        std::cout << nimbra::cli::kUsage;
+        std::cout << nimbra::cli::Usage();
         return 0;
     }
     return nimbra::cli::Run(*options);

@@ -1,23 +1,28 @@
-// Argument parsing for nimbra-cli. Options may come before, between or after the files; "--"
-// ends the options so that a file name may start with "-".
+// Argument parsing for nimbra-cli with CLI11. Options may come before, between or after the
+// files; "--" ends the options so that a file name may start with "-". The help text is our
+// own, written per capability, rather than CLI11's generated one.
 #include "cli/options.h"
 
-#include <charconv>
-#include <string_view>
+#include <CLI/CLI.hpp>
 
 namespace nimbra::cli {
+namespace {
 
-const char* const kUsage =
+const char* const kSynopsis =
     "Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD] [--log FILE]\n"
     "                  [--images DIR] FILE...\n"
-    "Decodes NIMBRA capture files as one load and writes the chosen outputs.\n"
+    "Decodes NIMBRA capture files as one load and writes the chosen outputs.\n";
+
+const char* const kDecodeSection =
     "\n"
     "  --kind KIND    read every FILE as kiss, text (gr-satellites) or satnogs (CSV);\n"
     "                 without it each FILE is read by its extension (.kss, .txt, .csv)\n"
     "  --csv          write NAME_wod.csv and NAME_beacon.csv, named after the last FILE\n"
     "  --tlm RECORD   write NAME.tlm with the values at record position RECORD (1 or more)\n"
     "  --log FILE     write the frame log to FILE\n"
-    "  --images DIR   write the image files into DIR (default: the current folder)\n"
+    "  --images DIR   write the image files into DIR (default: the current folder)\n";
+
+const char* const kClosingSection =
     "  --help         show this text\n"
     "\n"
     "The FILEs are read in ascending order of their paths, letter case ignored. NAME is the\n"
@@ -25,56 +30,49 @@ const char* const kUsage =
     "Exit status: 0 done, 1 a FILE could not be read or an output could not be written,\n"
     "2 usage error.\n";
 
+void AddDecodeOptions(CLI::App& app, Options& o) {
+    app.add_option_function<std::string>(
+        "--kind",
+        [&o](const std::string& name) {
+            o.kind = KindFromName(name);
+            if (!o.kind)
+                throw CLI::ValidationError("--kind",
+                                           "unknown kind " + name + " (kiss, text or satnogs)");
+        });
+    app.add_flag("--csv", o.csv);
+    app.add_option_function<std::int64_t>("--tlm", [&o](std::int64_t record) {
+        if (record < 1)
+            throw CLI::ValidationError("--tlm", "needs a record position of 1 or more");
+        o.tlmRecord = record;
+    });
+    app.add_option("--log", o.logFile);
+    app.add_option("--images", o.imagesDir);
+    app.add_option("files", o.files);
+}
+
+}  // namespace
+
+std::string Usage() {
+    return std::string(kSynopsis) + kDecodeSection + kClosingSection;
+}
+
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     Options o;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            o.files.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-            continue;
-        }
-        if (arg == "--csv") {
-            o.csv = true;
-            continue;
-        }
-        if (arg != "--kind" && arg != "--tlm" && arg != "--log" && arg != "--images") {
-            error = "unknown option " + std::string(arg);
-            return std::nullopt;
-        }
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-            error = std::string(arg) + " needs a value";
-            return std::nullopt;
-        }
-        const std::string value = argv[++i];
-        if (arg == "--kind") {
-            o.kind = KindFromName(value);
-            if (!o.kind) {
-                error = "unknown kind " + value + " (kiss, text or satnogs)";
-                return std::nullopt;
-            }
-        } else if (arg == "--tlm") {
-            std::int64_t record = 0;
-            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), record);
-            if (ec != std::errc() || end != value.data() + value.size() || record < 1) {
-                error = "--tlm needs a record position of 1 or more, not " + value;
-                return std::nullopt;
-            }
-            o.tlmRecord = record;
-        } else if (arg == "--log") {
-            o.logFile = value;
-        } else {
-            o.imagesDir = value;
-        }
+    CLI::App app{"", "nimbra-cli"};
+    app.set_help_flag();  // our own --help prints Usage()
+    app.add_flag("-h,--help", o.help);
+    AddDecodeOptions(app, o);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        error = e.what();
+        return std::nullopt;
     }
+    for (const auto& f : o.files)
+        if (f.empty()) {
+            error = "an empty file name was given";
+            return std::nullopt;
+        }
     if (!o.help && o.files.empty()) {
         error = "no capture file given";
         return std::nullopt;

@@ -11,18 +11,21 @@
 namespace nimbra::cli {
 
 struct Options {
+    // Decoding capture files
     std::optional<CaptureKind> kind;  // none: each file by its extension
     bool csv = false;
     std::optional<std::int64_t> tlmRecord;
     std::string logFile;    // empty: no log written
     std::string imagesDir;  // empty: the current directory
     std::vector<std::string> files;
+
     bool help = false;
 };
 
 // Parses argv[1..]; on a usage error returns no value and sets `error` to a one-line reason.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 
-extern const char* const kUsage;
+// The help text: the synopsis, then one section per capability.
+std::string Usage();
 
 }  // namespace nimbra::cli

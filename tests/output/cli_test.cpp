@@ -49,10 +49,10 @@ TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
         {"", "no capture file given"},
         {"--csv", "no capture file given"},
         {"--kind morse a.kss", "unknown kind morse"},
-        {"--tlm 0 a.kss", "--tlm needs a record position"},
-        {"--tlm 2x a.kss", "--tlm needs a record position"},
-        {"a.kss --log", "--log needs a value"},
-        {"--verbose a.kss", "unknown option --verbose"},
+        {"--tlm 0 a.kss", "--tlm: needs a record position"},
+        {"--tlm 2x a.kss", "--tlm = 2x"},
+        {"a.kss --log", "--log: 1 required"},
+        {"--verbose a.kss", "not expected: --verbose"},
         {"a.kss notes.dat", "cannot tell the kind of notes.dat"},
     };
     for (const Case& c : cases) {
