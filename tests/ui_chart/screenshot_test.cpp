@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
@@ -54,6 +55,26 @@ TEST(Screenshot, FindsTheConverterBesideTheProgramFirstThenOnPath) {
               QString::fromStdString(onPath / kConverterName));
     qputenv("PATH", QByteArray::fromStdString(empty.path()));
     EXPECT_TRUE(FindConverter(QString::fromStdString(empty.path())).isEmpty());
+    qputenv("PATH", oldPath);
+}
+
+TEST(Screenshot, FindsTheInstalledConverterInLibNimbraBeforePath) {
+    TempDir prefix, onPath;
+    const std::filesystem::path bin = std::filesystem::path(prefix.path()) / "bin",
+                                lib = std::filesystem::path(prefix.path()) / "lib" / "nimbra";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(lib);
+    for (const auto& dir : {lib, std::filesystem::path(onPath.path())}) {
+        QFile f(QString::fromStdString((dir / kConverterName).string()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(onPath.path()));
+    EXPECT_EQ(QFileInfo(FindConverter(QString::fromStdString(bin.string()))).canonicalFilePath(),
+              QFileInfo(QString::fromStdString((lib / kConverterName).string())).canonicalFilePath());
     qputenv("PATH", oldPath);
 }
 

@@ -29,8 +29,10 @@ QStringList ConverterArguments(const QString& bmpPath) {
 }
 
 QString FindConverter(const QString& programFolder) {
-    const QFileInfo beside(programFolder + "/" + kConverterName);
-    if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
+    for (const QString& folder : {programFolder, programFolder + "/" + kConverterInstallFolder}) {
+        const QFileInfo candidate(folder + "/" + kConverterName);
+        if (candidate.isFile() && candidate.isExecutable()) return candidate.absoluteFilePath();
+    }
     return QStandardPaths::findExecutable(kConverterName);
 }
 

@@ -16,6 +16,9 @@ namespace nimbra::ui {
 
 inline constexpr const char* kConverterName = "nconvert";
 inline constexpr const char* kConverterMissing = "nconvert.exe not found";
+// Installed, the converter sits off PATH in lib/nimbra/, relative to the program's bin/ folder
+// (its name belongs to another product).
+inline constexpr const char* kConverterInstallFolder = "../lib/nimbra";
 
 // imagePath + the capture's file name with its last extension replaced by "bmp" (".bmp" appended
 // to a name without one; "screenshot.bmp" before any capture is loaded). The folder part of the
@@ -24,7 +27,8 @@ QString ScreenshotBmpPath(const QString& imagePath, const QString& currentFile);
 // -out png -transpcolor 240 240 240 -colors 256 -quiet -D <bmp>: the window's background colour
 // becomes transparent, and the BMP is deleted once converted.
 QStringList ConverterArguments(const QString& bmpPath);
-// The converter beside the program first, then one on PATH; empty when there is none.
+// The converter beside the program first, then in ../lib/nimbra/ from there, then one on
+// PATH; empty when there is none.
 QString FindConverter(const QString& programFolder);
 
 class ScreenshotCommand {

@@ -112,18 +112,22 @@ QPixmap SatellitePicture(QSize size) {
     return pixmap;
 }
 
-QIcon SatelliteIcon() {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+QImage SatelliteIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     // Frames the satellite alone: x 44..274, y 24..134 of the picture's space.
-    const double scale = 64.0 / 230;
-    p.translate(0, (64 - 110 * scale) / 2);
+    const double scale = size / 230.0;
+    p.translate(0, (size - 110 * scale) / 2);
     p.scale(scale, scale);
     p.translate(-44, -24);
     DrawSatellite(p);
-    return QIcon(pixmap);
+    return image;
+}
+
+QIcon SatelliteIcon() {
+    return QIcon(QPixmap::fromImage(SatelliteIconImage(64)));
 }
 
 }  // namespace nimbra::ui

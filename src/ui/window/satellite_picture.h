@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 
@@ -10,5 +11,8 @@ namespace nimbra::ui {
 
 QPixmap SatellitePicture(QSize size);
 QIcon SatelliteIcon();
+// The icon's drawing on a transparent square of size x size pixels; needs no display, so the
+// build draws the installed PNG icons with it.
+QImage SatelliteIconImage(int size);
 
 }  // namespace nimbra::ui

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks the tree: programs, converter off PATH,
+# desktop entry, icons, file type and manual pages; then runs both programs from there.
+# Usage: install_tree_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1 source=$2
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for f in bin/nimbra-decoder bin/nimbra-cli lib/nimbra/nconvert; do
+  [[ -x $prefix/$f ]] || fail "$f is not installed"
+done
+for f in share/applications/nimbra-decoder.desktop \
+         share/icons/hicolor/scalable/apps/nimbra-decoder.svg \
+         share/icons/hicolor/16x16/apps/nimbra-decoder.png \
+         share/icons/hicolor/48x48/apps/nimbra-decoder.png \
+         share/icons/hicolor/256x256/apps/nimbra-decoder.png \
+         share/mime/packages/nimbra-decoder.xml \
+         share/man/man1/nimbra-decoder.1.gz share/man/man1/nimbra-cli.1.gz; do
+  [[ -s $prefix/$f ]] || fail "$f is not installed"
+done
+[[ -e $prefix/bin/nconvert ]] && fail "nconvert is on PATH"
+
+desktop=$prefix/share/applications/nimbra-decoder.desktop
+grep -qx 'Categories=HamRadio;Science;' "$desktop" || fail "desktop entry categories"
+grep -qx 'Exec=nimbra-decoder %F' "$desktop" || fail "desktop entry Exec"
+grep -q '^MimeType=.*application/x-kiss-capture;' "$desktop" || fail "desktop entry MIME types"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" | { grep -v ': hint: ' || true; } | grep . && fail "desktop entry"
+fi
+if command -v update-mime-database >/dev/null; then
+  update-mime-database "$prefix/share/mime" || fail "MIME type"
+  grep -q 'application/x-kiss-capture:\*\.kss' "$prefix/share/mime/globs" || fail "*.kss glob"
+fi
+if command -v man >/dev/null; then
+  for page in nimbra-decoder nimbra-cli; do
+    MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null | grep . && fail "$page.1"
+  done
+fi
+[[ $(file -b --mime-type "$prefix/share/icons/hicolor/48x48/apps/nimbra-decoder.png") == image/png ]] ||
+  fail "icon is no PNG"
+
+# Both programs from their installed paths, in a folder of their own.
+work=$prefix/work
+mkdir -p "$work"
+cp "$source/examples/pass_kiss.kss" "$work/"
+(cd "$work" && "$prefix/bin/nimbra-cli" --csv pass_kiss.kss >/dev/null) || fail "nimbra-cli"
+[[ -s $work/pass_kiss_beacon.csv ]] || fail "nimbra-cli wrote no CSV"
+QT_QPA_PLATFORM=offscreen "$prefix/bin/nimbra-decoder" --version | grep -q '^nimbra-decoder ' ||
+  fail "nimbra-decoder --version"
+echo "install tree OK"
