@@ -5,12 +5,11 @@ set(CPACK_PACKAGE_NAME nimbra)
 set(CPACK_PACKAGE_VENDOR "NIMBRA ground station")
 set(CPACK_PACKAGE_CONTACT "NIMBRA ground station <ground-station@nimbra.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "NIMBRA CubeSat telemetry decoder")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "NIMBRA CubeSat telemetry decoder\n\
- Reads KISS, gr-satellites text and SatNOGS CSV captures of the NIMBRA CubeSat,\n\
- shows and charts its beacon and whole-orbit-data values, assembles its pictures\n\
- and writes CSV and TLM reports. nimbra-decoder is the window, nimbra-cli the\n\
- command-line decoder for headless stations and scripts.")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Reads KISS, gr-satellites text and SatNOGS CSV captures of the NIMBRA CubeSat,\n\
+shows and charts its beacon and whole-orbit-data values, assembles its pictures\n\
+and writes CSV and TLM reports. nimbra-decoder is the window, nimbra-cli the\n\
+command-line decoder for headless stations and scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
