@@ -1,5 +1,6 @@
 // Runs one suite of the window tests, named by the first argument; the rest goes to QtTest.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QLocale>
 #include <QTest>
 #include <cstdio>
@@ -12,6 +13,10 @@
 #include "ui/window_test_support.h"
 
 int main(int argc, char** argv) {
+    // The user's own settings and pictures stay out of the tests.
+    const QTemporaryDir xdg;
+    qputenv("XDG_CONFIG_HOME", xdg.path().toLocal8Bit());
+    qputenv("XDG_PICTURES_DIR", (xdg.path() + "/Pictures").toLocal8Bit());
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());  // suites that need another separator set it themselves
 

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "ui/window/navigation.h"
 #include "ui/window/open_commands.h"
 #include "ui/window/parameter_panel.h"
+#include "ui/window/remembered.h"
 #include "ui/window/satellite_picture.h"
 
 namespace nimbra::ui {
@@ -60,10 +62,13 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     images_ = std::make_unique<ImageTab>(state_.Images, c_);
     open_ =
         std::make_unique<OpenCommands>(state_, c_, *panel_, *navigator_, *debug_, *images_, seams);
+    remembered_ = std::make_unique<Remembered>();
 
     seams.chooseFiles = [this](const QString& filter) -> std::optional<QStringList> {
-        const QStringList paths = QFileDialog::getOpenFileNames(this, QString(), QString(), filter);
+        const QStringList paths = QFileDialog::getOpenFileNames(
+            this, QString(), remembered_->DialogFolder(filter), filter);
         if (paths.isEmpty()) return std::nullopt;
+        remembered_->SetDialogFolder(filter, paths.front());
         return paths;
     };
     seams.showMessage = [this](const QString& title, const QString& text) {
@@ -78,12 +83,20 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
         programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
     imagePath_ = settings.imagePath;
     c_.Command1->setVisible(settings.screenshotButton);
+    if (!settings.fallbackFolder.isEmpty()) QDir().mkpath(settings.fallbackFolder);
+    UsePicturesFolder(settings.picturesFolder);
 
     ConnectControls();
     AttachChartsAndScreenshot(*this);
 }
 
 Form1::~Form1() = default;
+
+void Form1::UsePicturesFolder(const QString& folder) {
+    if (folder.isEmpty()) return;
+    state_.Images.directory = ToPath(folder);
+    ShowStatus("The current folder is not writable: pictures go to " + folder);
+}
 
 void Form1::ConnectControls() {
     connect(c_.Option1Group, &QButtonGroup::idClicked, this, [this](int id) { Option1_Click(id); });

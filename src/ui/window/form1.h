@@ -27,6 +27,7 @@ class OpenCommands;
 struct LoadTimings;
 class ParameterPanel;
 class RecordNavigator;
+class Remembered;
 
 class Form1 : public QMainWindow {
   public:
@@ -87,6 +88,8 @@ class Form1 : public QMainWindow {
   private:
     void ConnectControls();
     void ShowMessage(const QString& text);
+    // The img files' folder when the current one is not writable (empty: keep the current one).
+    void UsePicturesFolder(const QString& folder);
 
     DecoderState state_;
     Form1Controls c_;
@@ -96,6 +99,7 @@ class Form1 : public QMainWindow {
     std::unique_ptr<DebugTab> debug_;
     std::unique_ptr<ImageTab> images_;
     std::unique_ptr<OpenCommands> open_;
+    std::unique_ptr<Remembered> remembered_;
     Info* info_ = nullptr;
     bool leaving_ = false;
 };
