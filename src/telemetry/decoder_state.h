@@ -30,6 +30,7 @@ struct DecoderState {
     RecordCount BeaconCount;  // empty until the first load
     RecordCount WodCount;
     std::int32_t ImageFrameCount = 0;
+    std::int64_t OtherFrameCount = 0;  // non-empty frames of no known length
 
     // One line per frame logged, CR LF ended; never cleared, every load appends. The log is a
     // view for the operator kept for the whole run: at its limit it ends with a note and grows
@@ -48,6 +49,11 @@ struct DecoderState {
         BeaconCount = 0;
         WodCount = 0;
         ImageFrameCount = 0;
+        OtherFrameCount = 0;
+    }
+    // Every frame handled since the counters restarted, whatever its length.
+    std::int64_t FrameCount() const {
+        return Count(Group::Beacon) + Count(Group::Wod) + ImageFrameCount + OtherFrameCount;
     }
 
     const RecordTable& Records(Group g) const {

@@ -15,6 +15,7 @@ void DispatchFrame(DecoderState& state, int frameProperLength) {
             DecodeImageFrame(state);
             break;
         default:
+            if (frameProperLength > 0) ++state.OtherFrameCount;  // an empty line is no frame
             break;
     }
 }

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <tuple>
 
 #include "ui/window/info_window.h"
 #include "ui/window_test_support.h"
@@ -21,7 +22,7 @@ namespace {
 QStringList Captions(const QList<QAction*>& actions) {
     QStringList out;
     for (const QAction* a : actions)
-        out << a->text();
+        out << QString(a->text()).remove('&');  // the mnemonic marks are not shown
     return out;
 }
 
@@ -153,6 +154,53 @@ class LayoutTest : public QObject {
         QCOMPARE(Captions(t.Find<QMenu>("MnuSettings")->actions()),
                  QStringList({"Write CSV File", "Write TLM File"}));
         QVERIFY(!bar->actions().at(2)->menu());  // the Info title is the command itself
+    }
+
+    // Every command has its mnemonic and its shortcut, and the menus show the shortcut.
+    void mnemonicsAndShortcuts_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QKeySequence>("keys");
+        const std::tuple<const char*, const char*, QKeySequence> rows[] = {
+            {"MnuOpenKissFile", "Open &Kiss File", QKeySequence("Ctrl+O")},
+            {"MenuFileOpen", "Open &Textfile (gr-satellites)", QKeySequence("Ctrl+T")},
+            {"MnuOpenCSV", "Open &SatNOGS CSV", QKeySequence("Ctrl+Shift+O")},
+            {"MenuFileExit", "E&xit", QKeySequence("Ctrl+Q")},
+            {"WriteCSVFile", "Write &CSV File", QKeySequence("Ctrl+E")},
+            {"WriteTLMFile", "Write T&LM File", QKeySequence("Ctrl+R")},
+            {"MnuInfo", "&Info", QKeySequence("F1")},
+        };
+        for (const auto& [action, text, keys] : rows)
+            QTest::newRow(action) << QString(action) << QString(text) << keys;
+    }
+    void mnemonicsAndShortcuts() {
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        QFETCH(QKeySequence, keys);
+        WindowUnderTest t;
+        const QAction* a = t.window->findChild<QAction*>(action);
+        QVERIFY(a);
+        QCOMPARE(a->text(), text);
+        QCOMPARE(a->shortcut(), keys);
+        QCOMPARE(t.Find<QMenu>("MnuFile")->title(), QStringLiteral("&File"));
+        QCOMPARE(t.Find<QMenu>("MnuSettings")->title(), QStringLiteral("&TLM File"));
+    }
+
+    // The About window closes with its button and with Escape.
+    void aboutWindowClosesWithItsButtonAndEscape() {
+        WindowUnderTest t;
+        t.window->show();
+        t.Trigger("MnuInfo");
+        Info* info = t.window->InfoWindow();
+        QVERIFY(info->CloseButton()->isVisible());
+        QCOMPARE(info->CloseButton()->text(), QStringLiteral("&Close"));
+        QVERIFY(info->rect().contains(info->CloseButton()->geometry()));
+        info->CloseButton()->click();
+        QVERIFY(!info->isVisible());
+        t.Trigger("MnuInfo");
+        QVERIFY(info->isVisible());
+        QTest::keyClick(info, Qt::Key_Escape);
+        QVERIFY(!info->isVisible());
     }
 
     void aboutWindowIsOneAndGoesWithTheProgram() {

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "ui/window/open_commands.h"
+#include "ui/window/status_line.h"
 #include "ui/window_test_support.h"
 
 namespace nimbra::ui::test {
@@ -45,6 +46,54 @@ class OpenCommandsTest : public QObject {
         QCOMPARE(t.filters, QStringList({"KISS Files (*.kss);;All Files (*)",
                                          "Text Files (*.txt);;All Files (*)",
                                          "CSV Files (*.csv);;All Files (*)"}));
+    }
+
+    // The title names the capture loaded last.
+    void titleNamesTheLastCapture() {
+        WindowUnderTest t;
+        t.answers.push_back(QStringList{t.Write("b_pass.kss", BeaconKiss(2)),
+                                        t.Write("a_pass.kss", BeaconKiss(1))});
+        t.Trigger("MnuOpenKissFile");
+        QCOMPARE(t.window->windowTitle(), QStringLiteral("b_pass.kss - NIMBRA Telemetry Decoder"));
+    }
+
+    // A file that gives no frame says so, naming the kind it was read as.
+    void fileWithoutFramesSaysSo_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty KISS") << "empty.kss" << QByteArray() << "KISS";
+        QTest::newRow("text without PDUs")
+            << "notes.txt" << QByteArray("hello\n") << "gr-satellites text";
+        QTest::newRow("CSV of another program")
+            << "other.csv" << QByteArray("a;b;c\r\n1;2;3\r\n") << "SatNOGS CSV";
+    }
+    void fileWithoutFramesSaysSo() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, kind);
+        WindowUnderTest t;
+        t.window->LoadPaths({t.Write(name, bytes)});
+        QCOMPARE(t.Text4(), t.Path(name) + ": no frame found (is it a " + kind + " capture?)");
+    }
+
+    // The status line shows a long text elided in the middle, the whole of it as its tooltip.
+    void statusLineShowsItsWholeText() {
+        WindowUnderTest t;
+        t.window->show();
+        auto* status = dynamic_cast<StatusLine*>(t.window->Text4());
+        QVERIFY(status);
+        const QString shortText = QStringLiteral("/tmp/pass.kss");
+        t.window->ShowStatus(shortText);
+        QCOMPARE(status->ShownText(), shortText);
+        const QString longText = "/" + QString("very-long-folder/").repeated(12) + "pass.kss";
+        t.window->ShowStatus(longText);
+        QCOMPARE(status->text(), longText);
+        QCOMPARE(status->toolTip(), longText);
+        const QString shown = status->ShownText();
+        QVERIFY(shown.contains(QChar(0x2026)));
+        QVERIFY(shown.startsWith("/very-long"));
+        QVERIFY(shown.endsWith("pass.kss"));
     }
 
     // Files are read in ascending order of their paths, letter case ignored, and every KISS

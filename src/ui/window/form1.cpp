@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -122,6 +123,7 @@ void Form1::ConnectControls() {
         for (QAction* a :
              {c_.MnuOpenKissFile, c_.MenuFileOpen, c_.MnuOpenCSV, c_.WriteCSVFile, c_.WriteTLMFile})
             a->setEnabled(!loading);
+        if (!loading) ShowCaptureInTitle();
     };
 }
 
@@ -151,6 +153,12 @@ void Form1::ReplaceChart(QWidget* chart) {
 
 void Form1::ShowStatus(const QString& text) {
     c_.Text4->setText(text);
+}
+
+void Form1::ShowCaptureInTitle() {
+    const QString name = QFileInfo(CurrentFile()).fileName();
+    setWindowTitle(name.isEmpty() ? QString::fromLatin1(kCaption)
+                                  : name + " - " + QString::fromLatin1(kCaption));
 }
 
 void Form1::ShowMessage(const QString& text) {

@@ -88,6 +88,8 @@ class Form1 : public QMainWindow {
   private:
     void ConnectControls();
     void ShowMessage(const QString& text);
+    // "<capture file name> - NIMBRA Telemetry Decoder" once a capture is loaded.
+    void ShowCaptureInTitle();
     // The img files' folder when the current one is not writable (empty: keep the current one).
     void UsePicturesFolder(const QString& folder);
 

@@ -18,6 +18,7 @@
 #include <span>
 
 #include "ui/window/look.h"
+#include "ui/window/status_line.h"
 
 namespace nimbra::ui {
 namespace {
@@ -50,8 +51,7 @@ void SetColours(QWidget* w, const QColor& base, const QColor& text) {
 }
 
 // A borderless read-only line on the form's background, as the status and position boxes are.
-QLineEdit* StatusBox(QWidget* parent, const char* name, const QColor& text) {
-    auto* box = new QLineEdit(parent);
+QLineEdit* StatusBox(QLineEdit* box, const char* name, const QColor& text) {
     box->setObjectName(name);
     box->setReadOnly(true);
     box->setFrame(false);
@@ -179,9 +179,10 @@ void BuildClientArea(Form1Controls& c) {
     c.Command1 = new QPushButton(QStringLiteral("S"), c.client);
     c.Command1->setObjectName("Command1");
     c.Command1->setGeometry(TwipRect(120, 9360, 495, 315));
-    c.Text4 = StatusBox(c.client, "Text4", kStatusText);
+    c.Text4 = StatusBox(new StatusLine(c.client), "Text4", kStatusText);
     c.Text4->setGeometry(TwipRect(720, 9360, 7575, 285));
-    c.Text2 = StatusBox(c.client, "Text2", c.client->palette().color(QPalette::WindowText));
+    c.Text2 = StatusBox(new QLineEdit(c.client), "Text2",
+                        c.client->palette().color(QPalette::WindowText));
     c.Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     c.Text2->setGeometry(TwipRect(8400, 9360, 975, 285));
 
@@ -195,29 +196,38 @@ void BuildClientArea(Form1Controls& c) {
     c.HScroll1->setTracking(false);  // no record is shown while the thumb is dragged
 }
 
-QAction* MenuItem(QMenu* menu, const char* caption, const char* name) {
+// A caption with its mnemonic marked by "&", and the shortcut the menu shows beside it.
+QAction* MenuItem(QMenu* menu, const char* caption, const char* name, const QKeySequence& keys) {
     QAction* action = menu->addAction(QString::fromLatin1(caption));
     action->setObjectName(name);
+    action->setShortcut(keys);
     return action;
 }
 
 void BuildMenus(QMainWindow& window, Form1Controls& c) {
     QMenuBar* bar = window.menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName("MnuFile");
-    c.MnuOpenKissFile = MenuItem(file, "Open Kiss File", "MnuOpenKissFile");
-    c.MenuFileOpen = MenuItem(file, "Open Textfile (gr-satellites)", "MenuFileOpen");
-    c.MnuOpenCSV = MenuItem(file, "Open SatNOGS CSV", "MnuOpenCSV");
-    c.MenuFileExit = MenuItem(file, "Exit", "MenuFileExit");
+    c.MnuOpenKissFile =
+        MenuItem(file, "Open &Kiss File", "MnuOpenKissFile", QKeySequence(Qt::CTRL | Qt::Key_O));
+    c.MenuFileOpen = MenuItem(file, "Open &Textfile (gr-satellites)", "MenuFileOpen",
+                              QKeySequence(Qt::CTRL | Qt::Key_T));
+    c.MnuOpenCSV = MenuItem(file, "Open &SatNOGS CSV", "MnuOpenCSV",
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    c.MenuFileExit = MenuItem(file, "E&xit", "MenuFileExit", QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));
+    QMenu* tlm = bar->addMenu(QStringLiteral("&TLM File"));
     tlm->setObjectName("MnuSettings");
-    c.WriteCSVFile = MenuItem(tlm, "Write CSV File", "WriteCSVFile");
-    c.WriteTLMFile = MenuItem(tlm, "Write TLM File", "WriteTLMFile");
+    c.WriteCSVFile =
+        MenuItem(tlm, "Write &CSV File", "WriteCSVFile", QKeySequence(Qt::CTRL | Qt::Key_E));
+    c.WriteTLMFile =
+        MenuItem(tlm, "Write T&LM File", "WriteTLMFile", QKeySequence(Qt::CTRL | Qt::Key_R));
 
     // The Info menu has no items: its title is the command.
-    c.MnuInfo = bar->addAction(QStringLiteral("Info"));
+    c.MnuInfo = bar->addAction(QStringLiteral("&Info"));
     c.MnuInfo->setObjectName("MnuInfo");
+    c.MnuInfo->setShortcut(QKeySequence(Qt::Key_F1));
+    c.MnuInfo->setToolTip(QStringLiteral("Info (F1)"));
 }
 
 }  // namespace

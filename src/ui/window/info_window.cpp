@@ -2,7 +2,9 @@
 
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 
 #include "ui/window/look.h"
@@ -66,8 +68,23 @@ Info::Info(QWidget* owner)
     label11_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label11_->setText(QString::fromLatin1(kDisclaimer));
 
+    close_ = new QPushButton(QStringLiteral("&Close"), this);
+    close_->setObjectName("CmdClose");
+    close_->setFont(SansFont(8));
+    close_->setGeometry(TwipRect(2280, 2640, 1215, 375));
+    close_->setDefault(true);
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
+
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void Info::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace nimbra::ui

@@ -1,10 +1,12 @@
 // The About window "Info": program name, version line, a picture of the satellite and the
-// disclaimer. One instance, not modal; it goes when the program ends.
+// disclaimer, and a Close button (Escape closes it too). One instance, not modal; it goes when the
+// program ends.
 #pragma once
 
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 
 namespace nimbra::ui {
 
@@ -17,10 +19,15 @@ class Info : public QWidget {
 
     QLabel* Label2() const { return label2_; }
     QLabel* Label11() const { return label11_; }
+    QPushButton* CloseButton() const { return close_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QLabel* label2_;
     QLabel* label11_;
+    QPushButton* close_;
 };
 
 }  // namespace nimbra::ui

@@ -25,6 +25,19 @@ class BusyCursor {
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+// The "<file>: no frame found" status names the kind the file was read as.
+QString KindCaption(CaptureKind kind) {
+    switch (kind) {
+        case CaptureKind::Kiss:
+            return QStringLiteral("KISS");
+        case CaptureKind::Text:
+            return QStringLiteral("gr-satellites text");
+        case CaptureKind::Satnogs:
+            return QStringLiteral("SatNOGS CSV");
+    }
+    return {};
+}
+
 }  // namespace
 
 OpenCommands::OpenCommands(DecoderState& state, const Form1Controls& controls,
@@ -168,6 +181,7 @@ QString OpenCommands::LoadOne(const Item& item) {
         };
     }
 
+    const std::int64_t framesBefore = state_.FrameCount();
     LoadResult result;
     try {
         BusyCursor busy;
@@ -178,6 +192,9 @@ QString OpenCommands::LoadOne(const Item& item) {
 
     if (!result.ok)
         problems << item.path + QStringLiteral(" could not be read (%1)").arg(ToQ(result.error));
+    else if (state_.FrameCount() == framesBefore)
+        problems << item.path + QStringLiteral(": no frame found (is it a %1 capture?)")
+                                    .arg(KindCaption(*item.kind));
     debug_.AppendNewFrameLog(state_.FrameLog);
     const QString pictures = images_.Refresh();
     if (!pictures.isEmpty()) problems << pictures;
