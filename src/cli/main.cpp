@@ -4,14 +4,18 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "cli/capture_list.h"
 #include "cli/options.h"
+#include "cli/summary.h"
 #include "io/file_io.h"
+#include "io/xdg_paths.h"
 #include "output/exports.h"
 #include "readers/capture_readers.h"
 #include "telemetry/decoder_state.h"
@@ -57,13 +61,50 @@ int UsageError(const std::string& why) {
     return 2;
 }
 
-// Reports an export's outcome; false when something could not be written.
-bool Report(const ExportStatus& status) {
-    for (const auto& path : status.written)
-        std::cout << WrittenText(path) << "\n";
-    if (!status.ok) std::cerr << "nimbra-cli: " << status.text << "\n";
-    return status.ok;
+const char* KindName(CaptureKind kind) {
+    switch (kind) {
+        case CaptureKind::Kiss:
+            return "kiss";
+        case CaptureKind::Text:
+            return "text";
+        case CaptureKind::Satnogs:
+            return "satnogs";
+    }
+    return "";
 }
+
+// Collects what the run does and says it as it goes: written files on stdout (text mode, not
+// quiet), errors on stderr always.
+class Reporter {
+  public:
+    explicit Reporter(const Options& o) : o_(o) {}
+    RunSummary summary;
+
+    void Written(const std::string& path) {
+        summary.outputs.push_back(path);
+        if (!o_.json && !o_.quiet) std::cout << WrittenText(path) << "\n";
+    }
+    void Error(const std::string& text) {
+        summary.errors.push_back(text);
+        std::cerr << "nimbra-cli: " << text << "\n";
+    }
+    void Note(const std::string& text) {
+        if (!o_.quiet) std::cerr << "nimbra-cli: " << text << "\n";
+    }
+    void Skipped(const std::string& text) {
+        summary.skipped.push_back(text);
+        Note(text);
+    }
+    // Reports an export's outcome.
+    void Export(const ExportStatus& status) {
+        for (const auto& path : status.written)
+            Written(path);
+        if (!status.ok) Error(status.text);
+    }
+
+  private:
+    const Options& o_;
+};
 
 // The frame log goes through the same safe write as the exports.
 ExportStatus WriteLog(const std::string& path, const std::string& log) {
@@ -72,72 +113,101 @@ ExportStatus WriteLog(const std::string& path, const std::string& log) {
     return {true, WrittenText(path), {path}};
 }
 
+// Where the CSV and TLM outputs are named from: the last capture, or the same name in DIR.
+std::string OutputsNamedAfter(const std::string& lastFile, const std::string& outDir) {
+    if (outDir.empty()) return lastFile;
+    return (std::filesystem::path(outDir) / std::filesystem::path(lastFile).filename()).string();
+}
+
 int Run(const Options& o) {
-    auto kindOf = [&](const std::string& file) {
-        return o.kind ? o.kind : KindFromExtension(file);
-    };
-    std::vector<std::string> files = o.files;
-    for (const auto& f : files)
-        if (!kindOf(f))
-            return UsageError("cannot tell the kind of " + f + " from its name; use --kind");
+    CaptureList captures = ExpandCaptureArguments(o.files, o.kind);
+    if (!captures.error.empty()) return UsageError(captures.error);
+    Reporter report(o);
+    for (const auto& note : captures.notes)
+        report.Skipped(note);
+    std::vector<std::string> files = std::move(captures.files);
     SortLikeTheWindow(files);
     const char separator = LocaleDecimalSeparator();
+    auto kindOf = [&](const std::string& file) {
+        return o.kind ? *o.kind : *KindFromExtension(file);
+    };
 
     DecoderState state;
-    bool ok = true;
     if (!o.imagesDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o.imagesDir, ec);
-        if (ec) {
-            std::cerr << "nimbra-cli: " << o.imagesDir << ": " << ec.message() << "\n";
-            ok = false;
-        }
+        if (ec) report.Error(o.imagesDir + ": " + ec.message());
         state.Images.directory = o.imagesDir;
+    } else if (!FolderIsWritable("")) {
+        // As the window does: pictures go to the user's pictures folder instead.
+        state.Images.directory = NimbraPicturesDir();
+        std::error_code ec;
+        std::filesystem::create_directories(state.Images.directory, ec);
+        report.Note("the current folder is not writable: pictures go to " + state.Images.directory);
+    }
+    if (!o.outDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.outDir, ec);
+        if (ec) report.Error(o.outDir + ": " + ec.message());
     }
 
     // One open command: the counters restart, then every file in list order.
     state.ResetCounters();
     for (const auto& f : files) {
         state.CurrentFile = f;
-        LoadResult result = LoadCaptureFile(state, *kindOf(f), f);
+        const std::int64_t before = state.FrameCount();
+        LoadResult result = LoadCaptureFile(state, kindOf(f), f);
+        FileRead read{f, KindName(kindOf(f)), state.FrameCount() - before, ""};
         if (!result.ok) {
-            std::cerr << "nimbra-cli: " << f << ": " << result.error << "\n";
-            ok = false;
+            read.error = result.error;
+            report.Error(f + ": " + result.error);
         }
+        report.summary.files.push_back(read);
     }
-    std::cout << "Beacons: " << state.Count(Group::Beacon) << "\n"
-              << "WOD: " << state.Count(Group::Wod) << "\n"
-              << "Image: " << state.ImageFrameCount << "\n";
+    RunSummary& sum = report.summary;
+    sum.beacon = state.Count(Group::Beacon);
+    sum.wod = state.Count(Group::Wod);
+    sum.image = state.ImageFrameCount;
+    sum.other = state.OtherFrameCount;
+    if (!o.json && !o.quiet) std::cout << CountsText(sum);
 
     // Every chunk 0 tried one picture file.
     for (const auto& path : state.Images.FilesWritten)
-        std::cout << WrittenText(path) << "\n";
+        report.Written(path);
     const auto tried = static_cast<std::size_t>(state.Images.ImageFileNumber);
-    if (state.Images.FilesWritten.size() < tried) {
-        std::cerr << "nimbra-cli: " << tried - state.Images.FilesWritten.size()
-                  << " picture file(s) could not be written"
-                  << (state.Images.LastWriteError.empty()
+    if (state.Images.FilesWritten.size() < tried)
+        report.Error(std::to_string(tried - state.Images.FilesWritten.size()) +
+                     " picture file(s) could not be written" +
+                     (state.Images.LastWriteError.empty()
                           ? ""
-                          : " (last: " + state.Images.LastWriteError + ")")
-                  << "\n";
-        ok = false;
-    }
+                          : " (last: " + state.Images.LastWriteError + ")"));
 
-    if (o.csv) ok = Report(WriteCsvFiles(state, separator)) && ok;
-    if (o.tlmRecord)
-        ok = Report(WriteTlmFile(state.CurrentFile,
-                                 PanelTextsForPosition(state, *o.tlmRecord, separator))) &&
-             ok;
-    if (!o.logFile.empty()) ok = Report(WriteLog(o.logFile, state.FrameLog)) && ok;
+    const std::string named = OutputsNamedAfter(state.CurrentFile, o.outDir);
+    if (o.csv) {
+        const std::string capture = state.CurrentFile;
+        state.CurrentFile = named;
+        report.Export(WriteCsvFiles(state, separator));
+        state.CurrentFile = capture;
+    }
+    if (o.tlmRecord) {
+        const std::int64_t records = std::max(sum.beacon, sum.wod);
+        if (*o.tlmRecord > records)
+            report.Error("--tlm " + std::to_string(*o.tlmRecord) + ": the load has only " +
+                         std::to_string(records) + " record(s); no report written");
+        else
+            report.Export(
+                WriteTlmFile(named, PanelTextsForPosition(state, *o.tlmRecord, separator)));
+    }
+    if (!o.logFile.empty()) report.Export(WriteLog(o.logFile, state.FrameLog));
 
     // As when the window is left: the picture assembled so far is written once.
-    if (state.Images.WriteCurrentPicture()) {
-        std::cout << WrittenText(state.Images.FilesWritten.back()) << "\n";
-    } else {
-        std::cerr << "nimbra-cli: " << state.Images.LastWriteError << "\n";
-        ok = false;
-    }
-    return ok ? 0 : 1;
+    if (state.Images.WriteCurrentPicture())
+        report.Written(state.Images.FilesWritten.back());
+    else
+        report.Error(state.Images.LastWriteError);
+
+    if (o.json) std::cout << SummaryJson(sum);
+    return sum.errors.empty() ? 0 : 1;
 }
 
 }  // namespace

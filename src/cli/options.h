@@ -17,7 +17,12 @@ struct Options {
     std::optional<std::int64_t> tlmRecord;
     std::string logFile;    // empty: no log written
     std::string imagesDir;  // empty: the current directory
-    std::vector<std::string> files;
+    std::vector<std::string> files;  // capture files and folders of them
+
+    // Reporting
+    bool json = false;   // one JSON object on stdout instead of the text summary
+    bool quiet = false;  // errors only
+    std::string outDir;  // empty: CSV and TLM beside the last capture
 
     bool help = false;
 };

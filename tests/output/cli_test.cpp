@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "export_test_support.h"
 #include "output/exports.h"
 #include "readers/capture_readers.h"
@@ -85,7 +87,7 @@ TEST(Cli, OneLoadInTheWindowsOrderWithAllOutputs) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "Beacons: 12\nWOD: 6\nImage: 12\n"
+              "Beacons: 12\nWOD: 6\nImage: 12\nOther: 6\n"
               "pics/img_000.jpg has been written\npics/img_001.jpg has been written\n"
               "B_wod.csv has been written\nB_beacon.csv has been written\nB.tlm has been written\n"
               "frames.log has been written\npics/img_002.jpg has been written\n");
@@ -126,6 +128,71 @@ TEST(Cli, AnUnreadableFileExitsWithOneAndTheRestIsStillDone) {
     EXPECT_EQ(run.out.rfind("Beacons: 6\nWOD: 3\nImage: 6\n", 0), 0u) << run.out;
     EXPECT_EQ(test::ReadFile(dir / "pass_beacon.csv"),
               test::ReadFile(std::string(NIMBRA_GOLDEN) + "/captures_beacon.csv"));
+}
+
+TEST(Cli, FolderGivesItsCapturesAndSkipsOtherFilesWithANote) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "caps");
+    CopyCapture("pdu_ts.txt", dir / "caps/pass.txt");
+    test::WriteFile(dir / "caps/README.md", "notes");
+    test::WriteFile(dir / "caps/setup.sh", "");
+    const CliRun run = RunCli(dir, "--images . caps");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "nimbra-cli: caps: skipped 2 files that are no captures (README.md, setup.sh)\n");
+    EXPECT_EQ(run.out.rfind("Beacons: 6\nWOD: 3\nImage: 6\n", 0), 0u) << run.out;
+
+    // Named directly, a file of no known kind is still a usage error.
+    EXPECT_EQ(RunCli(dir, "caps/pass.txt caps/README.md").exitCode, 2);
+}
+
+TEST(Cli, TlmBeyondTheRecordsIsAnErrorWithoutAReport) {
+    test::TempDir dir;
+    CopyCapture("pdu_ts.txt", dir / "pass.txt");
+    const CliRun run = RunCli(dir, "--images . --tlm 7 pass.txt");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("--tlm 7: the load has only 6 record(s); no report written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "pass.tlm"));
+    EXPECT_EQ(RunCli(dir, "--images . --tlm 6 pass.txt").exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "pass.tlm"));
+}
+
+TEST(Cli, JsonSummaryForStationScripts) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "caps");
+    CopyCapture("pdu_ts.txt", dir / "caps/pass.txt");
+    test::WriteFile(dir / "caps/README.md", "notes");
+    const CliRun run = RunCli(dir, "--json --csv --out-dir reports --images pics caps gone.kss");
+    EXPECT_EQ(run.exitCode, 1);
+    const auto j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["counts"], nlohmann::json::parse(R"({"beacon":6,"wod":3,"image":6,"other":3})"));
+    ASSERT_EQ(j["files"].size(), 2u);
+    EXPECT_EQ(j["files"][0]["path"], "caps/pass.txt");
+    EXPECT_EQ(j["files"][0]["kind"], "text");
+    EXPECT_EQ(j["files"][0]["frames"], 18);
+    EXPECT_FALSE(j["files"][0].contains("error"));
+    EXPECT_EQ(j["files"][1]["path"], "gone.kss");
+    EXPECT_EQ(j["files"][1]["error"], "No such file or directory");
+    EXPECT_EQ(j["outputs"], nlohmann::json::parse(R"(["pics/img_000.jpg", "reports/gone_wod.csv",
+        "reports/gone_beacon.csv", "pics/img_001.jpg"])"));
+    EXPECT_EQ(j["skipped"].size(), 1u);
+    EXPECT_EQ(j["errors"].size(), 1u);
+    EXPECT_EQ(j["ok"], false);
+    EXPECT_TRUE(std::filesystem::exists(dir / "reports/gone_beacon.csv"));
+}
+
+TEST(Cli, QuietPrintsErrorsOnly) {
+    test::TempDir dir;
+    CopyCapture("pdu_ts.txt", dir / "pass.txt");
+    const CliRun ok = RunCli(dir, "--quiet --csv --images . pass.txt");
+    EXPECT_EQ(ok.exitCode, 0);
+    EXPECT_EQ(ok.out + ok.err, "");
+    const CliRun failed = RunCli(dir, "--quiet pass.txt gone.kss");
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_NE(failed.err.find("gone.kss"), std::string::npos);
 }
 
 TEST(Cli, KindOptionOverridesTheExtension) {

@@ -46,11 +46,11 @@ class ConfigurationTest : public QObject {
         QTest::addColumn<bool>("button");
         QTest::addColumn<QString>("confIni");  // "beside", "user" or ""
         QTest::newRow("neither") << QByteArray() << QByteArray() << true << QString();
-        QTest::newRow("user only") << QByteArray() << QByteArray("SCREENSHOT=NO\n") << false
-                                   << QStringLiteral("user");
-        QTest::newRow("beside wins") << QByteArray("SCREENSHOT=YES\n")
-                                     << QByteArray("SCREENSHOT=NO\n") << true
-                                     << QStringLiteral("beside");
+        QTest::newRow("user only")
+            << QByteArray() << QByteArray("SCREENSHOT=NO\n") << false << QStringLiteral("user");
+        QTest::newRow("beside wins")
+            << QByteArray("SCREENSHOT=YES\n") << QByteArray("SCREENSHOT=NO\n") << true
+            << QStringLiteral("beside");
     }
     void confIniPlaces() {
         QFETCH(QByteArray, beside);
@@ -69,7 +69,8 @@ class ConfigurationTest : public QObject {
         const QString userPath = config.path() + "/nimbra/conf.ini";
         if (!beside.isNull()) write(besidePath, beside);
         if (!user.isNull()) write(userPath, user);
-        const WindowSettings s = ReadWindowSettings(program.path(), [](const QString&) { return true; });
+        const WindowSettings s =
+            ReadWindowSettings(program.path(), [](const QString&) { return true; });
         QCOMPARE(s.screenshotButton, button);
         QCOMPARE(s.confIni, confIni == "beside" ? besidePath
                             : confIni == "user" ? userPath

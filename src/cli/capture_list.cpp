@@ -1,0 +1,52 @@
+// Folder arguments of nimbra-cli: the capture files inside, by extension.
+#include "cli/capture_list.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace nimbra::cli {
+namespace {
+
+void AddFolder(const std::string& folder, std::optional<CaptureKind> kind, CaptureList& list) {
+    std::vector<std::string> captures, skipped;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!entry.is_regular_file(ec)) continue;
+        const std::string name = entry.path().filename().string();
+        const auto found = KindFromExtension(name);
+        const bool take = found && (!kind || *found == *kind);
+        (take ? captures : skipped).push_back(take ? entry.path().string() : name);
+    }
+    if (ec) list.notes.push_back(folder + ": " + ec.message());
+    std::sort(captures.begin(), captures.end());
+    std::sort(skipped.begin(), skipped.end());
+    list.files.insert(list.files.end(), captures.begin(), captures.end());
+    if (skipped.empty()) return;
+    std::string note =
+        folder + ": skipped " + std::to_string(skipped.size()) +
+        (skipped.size() == 1 ? " file that is no capture (" : " files that are no captures (");
+    for (std::size_t i = 0; i < skipped.size(); ++i)
+        note += (i ? ", " : "") + skipped[i];
+    list.notes.push_back(note + ")");
+}
+
+}  // namespace
+
+CaptureList ExpandCaptureArguments(const std::vector<std::string>& arguments,
+                                   std::optional<CaptureKind> kind) {
+    CaptureList list;
+    for (const auto& argument : arguments) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(argument, ec)) {
+            AddFolder(argument, kind, list);
+            continue;
+        }
+        if (!kind && !KindFromExtension(argument) && list.error.empty())
+            list.error = "cannot tell the kind of " + argument + " from its name; use --kind";
+        list.files.push_back(argument);
+    }
+    return list;
+}
+
+}  // namespace nimbra::cli

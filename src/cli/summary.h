@@ -1,0 +1,33 @@
+// What one nimbra-cli run did, for the text summary or the one JSON object of --json.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nimbra::cli {
+
+struct FileRead {
+    std::string path;
+    std::string kind;  // "kiss", "text" or "satnogs"
+    std::int64_t frames = 0;
+    std::string error;  // empty when the file was read
+};
+
+struct RunSummary {
+    std::int64_t beacon = 0, wod = 0, image = 0, other = 0;
+    std::vector<FileRead> files;
+    std::vector<std::string> outputs;  // every file written, in order
+    std::vector<std::string> skipped;  // notes on folders' files that are no captures
+    std::vector<std::string> errors;   // what went wrong, as on standard error
+};
+
+// "Beacons: N", "WOD: N", "Image: N", "Other: N", one per line.
+std::string CountsText(const RunSummary& summary);
+
+// {"counts": {"beacon", "wod", "image", "other"}, "files": [{"path", "kind", "frames",
+// "error"?}], "outputs": [path...], "skipped": [note...], "errors": [text...], "ok": bool},
+// followed by a line end.
+std::string SummaryJson(const RunSummary& summary);
+
+}  // namespace nimbra::cli
