@@ -10,7 +10,7 @@ namespace {
 
 const char* const kSynopsis =
     "Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD] [--log FILE]\n"
-    "                  [--images DIR] FILE...\n"
+    "                  [--images DIR] [--limits FILE] FILE...\n"
     "Decodes NIMBRA capture files as one load and writes the chosen outputs.\n";
 
 const char* const kDecodeSection =
@@ -22,27 +22,30 @@ const char* const kDecodeSection =
     "  --log FILE     write the frame log to FILE\n"
     "  --images DIR   write the image files into DIR (default: the current folder)\n";
 
+const char* const kLimitsSection =
+    "  --limits FILE  check every record against the limits in FILE; one line per value\n"
+    "                 outside them, WOD records first, then beacon records:\n"
+    "                 LIMIT;group;record;time;parameter;caption;value;band;side;limit\n"
+    "                 bad lines of FILE are reported on standard error and ignored\n";
+
 const char* const kClosingSection =
     "  --help         show this text\n"
     "\n"
     "The FILEs are read in ascending order of their paths, letter case ignored. NAME is the\n"
     "last FILE's path up to the first \".\" of its file name.\n"
     "Exit status: 0 done, 1 a FILE could not be read or an output could not be written,\n"
-    "2 usage error.\n";
+    "2 usage error, 3 a value is red (--limits) and no other error occurred.\n";
 
 void AddDecodeOptions(CLI::App& app, Options& o) {
-    app.add_option_function<std::string>(
-        "--kind",
-        [&o](const std::string& name) {
-            o.kind = KindFromName(name);
-            if (!o.kind)
-                throw CLI::ValidationError("--kind",
-                                           "unknown kind " + name + " (kiss, text or satnogs)");
-        });
+    app.add_option_function<std::string>("--kind", [&o](const std::string& name) {
+        o.kind = KindFromName(name);
+        if (!o.kind)
+            throw CLI::ValidationError("--kind",
+                                       "unknown kind " + name + " (kiss, text or satnogs)");
+    });
     app.add_flag("--csv", o.csv);
     app.add_option_function<std::int64_t>("--tlm", [&o](std::int64_t record) {
-        if (record < 1)
-            throw CLI::ValidationError("--tlm", "needs a record position of 1 or more");
+        if (record < 1) throw CLI::ValidationError("--tlm", "needs a record position of 1 or more");
         o.tlmRecord = record;
     });
     app.add_option("--log", o.logFile);
@@ -50,10 +53,14 @@ void AddDecodeOptions(CLI::App& app, Options& o) {
     app.add_option("files", o.files);
 }
 
+void AddLimitsOptions(CLI::App& app, Options& o) {
+    app.add_option("--limits", o.limitsFile);
+}
+
 }  // namespace
 
 std::string Usage() {
-    return std::string(kSynopsis) + kDecodeSection + kClosingSection;
+    return std::string(kSynopsis) + kDecodeSection + kLimitsSection + kClosingSection;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -62,6 +69,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     app.set_help_flag();  // our own --help prints Usage()
     app.add_flag("-h,--help", o.help);
     AddDecodeOptions(app, o);
+    AddLimitsOptions(app, o);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

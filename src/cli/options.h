@@ -19,6 +19,9 @@ struct Options {
     std::string imagesDir;  // empty: the current directory
     std::vector<std::string> files;
 
+    // Checking the load against limits
+    std::string limitsFile;  // empty: no check
+
     bool help = false;
 };
 
