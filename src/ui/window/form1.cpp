@@ -21,6 +21,7 @@
 #include "ui/window/look.h"
 #include "ui/window/navigation.h"
 #include "ui/window/open_commands.h"
+#include "ui/window/window_limits.h"
 #include "ui/window/parameter_panel.h"
 #include "ui/window/satellite_picture.h"
 
@@ -80,6 +81,7 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     c_.Command1->setVisible(settings.screenshotButton);
 
     ConnectControls();
+    ConnectLimits();
     AttachChartsAndScreenshot(*this);
 }
 
@@ -109,6 +111,7 @@ void Form1::ConnectControls() {
         for (QAction* a :
              {c_.MnuOpenKissFile, c_.MenuFileOpen, c_.MnuOpenCSV, c_.WriteCSVFile, c_.WriteTLMFile})
             a->setEnabled(!loading);
+        if (!loading) AddLimitsSummary();
     };
 }
 
