@@ -127,13 +127,20 @@ class LimitsTest : public QObject {
         QCOMPARE(plot->itemCount(), 4);
         int red = 0, amber = 0;
         for (int i = 0; i < plot->plottableCount(); ++i) {
-            auto* g = qobject_cast<QCPGraph*>(plot->plottable(i));
-            if (!IsLimitMark(g)) continue;
-            QVERIFY(g->visible());
-            (g->scatterStyle().pen().color() == kRedMark ? red : amber) += g->dataCount();
+            auto* bars = qobject_cast<QCPBars*>(plot->plottable(i));
+            if (!IsLimitMark(bars)) continue;
+            QVERIFY(bars->visible());
+            (bars->brush().color() == kRedMark ? red : amber) += bars->dataCount();
         }
         QCOMPARE(red, 1);
         QCOMPARE(amber, 1);
+        // As a line, the values outside are dots.
+        t.window->Check1()->setChecked(false);
+        int dots = 0;
+        for (int i = 0; i < plot->plottableCount(); ++i)
+            if (auto* g = qobject_cast<QCPGraph*>(plot->plottable(i)); IsLimitMark(g))
+                dots += g->dataCount();
+        QCOMPARE(dots, 2);
 
         // A triple marks per series: limits on the middle member only.
         LimitSet limits;

@@ -38,13 +38,27 @@ void Line(QCustomPlot& plot, double at, const QColor& colour) {
     line->setSelectable(false);
 }
 
-QCPGraph* Marks(QCustomPlot& plot, const QColor& colour) {
-    QCPGraph* marks = plot.addGraph();
+void Marks(QCustomPlot& plot, const LimitedSeries& s, const QColor& colour,
+           const QVector<double>& keys, const QVector<double>& values) {
+    if (keys.isEmpty()) return;
+    QCPAbstractPlottable* marks;
+    if (s.barWidth > 0) {
+        auto* bars = new QCPBars(plot.xAxis, plot.yAxis);
+        bars->setWidth(s.barWidth);
+        bars->setPen(QPen(colour.darker(130), 1));
+        bars->setBrush(colour);
+        bars->setAntialiased(false);
+        bars->setData(keys, values, true);
+        marks = bars;
+    } else {
+        QCPGraph* dots = plot.addGraph();
+        dots->setLineStyle(QCPGraph::lsNone);
+        dots->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, 6));
+        dots->setData(keys, values, true);
+        marks = dots;
+    }
     marks->setProperty(kMarkProperty, true);
-    marks->setLineStyle(QCPGraph::lsNone);
-    marks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, 5));
     marks->removeFromLegend();
-    return marks;
 }
 
 }  // namespace
@@ -77,8 +91,8 @@ void DrawLimitMarks(QCustomPlot& plot, const std::vector<LimitedSeries>& series)
                 amberValues << v;
             }
         }
-        if (!amberKeys.isEmpty()) Marks(plot, kAmberMark)->setData(amberKeys, amberValues, true);
-        if (!redKeys.isEmpty()) Marks(plot, kRedMark)->setData(redKeys, redValues, true);
+        Marks(plot, s, kAmberMark, amberKeys, amberValues);
+        Marks(plot, s, kRedMark, redKeys, redValues);
     }
 }
 

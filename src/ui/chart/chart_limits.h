@@ -16,11 +16,12 @@ struct LimitedSeries {
     const ParameterLimits* limits;      // nothing is drawn for a series without limits
     const std::vector<double>* values;  // row r + 1 at values[r]
     double keyOffset = 0;               // where the series' bar stands within its row
+    double barWidth = 0;                // bars of this width in rows; 0: a line chart
 };
 
 // Adds the marks to `plot`, whose value axis range is already set. Bands and lines are items on
-// the grid layer, under the data; the coloured values are graphs on top, marked so that
-// IsLimitMark() tells them from the data's plottables.
+// the grid layer, under the data; the values outside are drawn again on top in their band's
+// colour (bars over the bars, dots on a line), as plottables IsLimitMark() tells from the data.
 void DrawLimitMarks(QCustomPlot& plot, const std::vector<LimitedSeries>& series);
 bool IsLimitMark(const QCPAbstractPlottable* plottable);
 

@@ -242,7 +242,8 @@ void ChartView::Render() {
             const int p = parameters_[static_cast<std::size_t>(s)];
             if (!IsParameter(p)) continue;
             limited.push_back({&limits_->For(p), &grid_[static_cast<std::size_t>(s)],
-                               bars ? (s - (columns_ - 1) / 2.0) * barWidthRows_ : 0.0});
+                               bars ? (s - (columns_ - 1) / 2.0) * barWidthRows_ : 0.0,
+                               bars ? barWidthRows_ : 0.0});
         }
         DrawLimitMarks(*plot_, limited);
     }
