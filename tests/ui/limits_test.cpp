@@ -3,6 +3,7 @@
 // chart's bands and marks, and the "Limits…" dialog validating as it is typed.
 #include <qcustomplot.h>
 #include <QDialogButtonBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -47,7 +48,7 @@ class LimitsTest : public QObject {
         t.window->LoadPaths({t.Copy("pdu_ts.txt", "pass.txt")});
         for (int i = 0; i < kParameterCount; ++i)
             QCOMPARE(TextColour(t, i), before[i].color(QPalette::Text));
-        QVERIFY(!Lines(t.Find<QListWidget>("List5")).join('\n').contains("Limits"));
+        QVERIFY(!t.Find<QPlainTextEdit>("Text5")->toPlainText().contains("Limits"));
         QCOMPARE(t.window->findChild<ChartView*>()->Plot()->itemCount(), 0);
     }
 
@@ -109,7 +110,7 @@ class LimitsTest : public QObject {
     void debugTabSummarizesEachLoad() {
         WindowUnderTest t({}, kLimits);
         t.window->LoadPaths({t.Copy("pdu_ts.txt", "pass.txt")});
-        const QStringList lines = Lines(t.Find<QListWidget>("List5"));
+        const QStringList lines = t.Find<QPlainTextEdit>("Text5")->toPlainText().split('\n');
         QVERIFY(lines.contains("Limits: records out of limits per parameter"));
         QVERIFY(
             lines.contains("  5 EPS Temp 1 (beacon): amber 1 (first 2020-09-13 12:29:20, last "

@@ -21,9 +21,9 @@
 #include "ui/window/look.h"
 #include "ui/window/navigation.h"
 #include "ui/window/open_commands.h"
-#include "ui/window/window_limits.h"
 #include "ui/window/parameter_panel.h"
 #include "ui/window/satellite_picture.h"
+#include "ui/window/window_limits.h"
 
 namespace nimbra::ui {
 namespace {

@@ -1,10 +1,10 @@
 // Form1's limits: the file read at start, the value marks, the out-of-limits steps, the summary
 // on the debug tab after each load, and the "Limits…" dialog.
 #include <QGuiApplication>
-#include <QListWidget>
 #include <QScrollBar>
 
 #include "limits/limits_file.h"
+#include "ui/window/debug_tab.h"
 #include "ui/window/form1.h"
 #include "ui/window/limits_dialog.h"
 #include "ui/window/navigation.h"
@@ -61,7 +61,7 @@ void Form1::EditLimits() {
 
 void Form1::AddLimitsSummary() {
     if (limits_->Limits().Empty()) return;  // without limits the tab shows what it always did
-    c_.List5->addItems(limits_->SummaryLines());
+    debug_->AppendNote(limits_->SummaryLines().join('\n'));
 }
 
 }  // namespace nimbra::ui
