@@ -164,6 +164,18 @@ class LimitsTest : public QObject {
                  QStringLiteral("10"));
         QPushButton* save = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
 
+        // The cell editor shows a bad number key by key.
+        std::unique_ptr<QWidget> editor(table->itemDelegate()->createEditor(
+            table->viewport(), QStyleOptionViewItem(), table->model()->index(5, 5)));
+        auto* line = qobject_cast<QLineEdit*>(editor.get());
+        QVERIFY(line);
+        QTest::keyClicks(line, "6");
+        const QColor good = line->palette().color(QPalette::Base);
+        QTest::keyClicks(line, "O");
+        QCOMPARE(line->palette().color(QPalette::Base), QColor(255, 200, 200));
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QCOMPARE(line->palette().color(QPalette::Base), good);
+
         dialog.SetLimitText(5, 2, "6O");
         QVERIFY(!dialog.Valid());
         QVERIFY(!save->isEnabled());
