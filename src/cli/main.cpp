@@ -11,7 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "cli/capture_list.h"
+#include "cli/limits_command.h"
 #include "cli/options.h"
 #include "cli/summary.h"
 #include "io/file_io.h"
@@ -182,6 +185,14 @@ int Run(const Options& o) {
                           ? ""
                           : " (last: " + state.Images.LastWriteError + ")"));
 
+    LimitsCheck limits;
+    nlohmann::json alerts = nlohmann::json::array();
+    if (!o.limitsFile.empty()) {
+        limits = o.json ? CheckLimitsFileJson(state, o.limitsFile, alerts, std::cerr)
+                        : CheckLimitsFile(state, o.limitsFile, std::cout, std::cerr);
+        if (!limits.ok) sum.errors.push_back(o.limitsFile + ": limits not read");
+    }
+
     const std::string named = OutputsNamedAfter(state.CurrentFile, o.outDir);
     if (o.csv) {
         const std::string capture = state.CurrentFile;
@@ -206,8 +217,8 @@ int Run(const Options& o) {
     else
         report.Error(state.Images.LastWriteError);
 
-    if (o.json) std::cout << SummaryJson(sum);
-    return sum.errors.empty() ? 0 : 1;
+    if (o.json) std::cout << SummaryJson(sum, o.limitsFile.empty() ? nullptr : &alerts);
+    return !sum.errors.empty() ? 1 : limits.red ? 3 : 0;
 }
 
 }  // namespace

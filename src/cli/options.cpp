@@ -10,7 +10,8 @@ namespace {
 
 const char* const kSynopsis =
     "Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD] [--log FILE]\n"
-    "                  [--images DIR] [--out-dir DIR] [--json] [--quiet] FILE...\n"
+    "                  [--images DIR] [--out-dir DIR] [--json] [--quiet] [--limits FILE]\n"
+    "                  FILE...\n"
     "Decodes NIMBRA capture files as one load and writes the chosen outputs.\n";
 
 const char* const kDecodeSection =
@@ -28,6 +29,12 @@ const char* const kReportSection =
     "                 the text summary\n"
     "  --quiet        print errors only\n";
 
+const char* const kLimitsSection =
+    "  --limits FILE  check every record against the limits in FILE; one line per value\n"
+    "                 outside them, WOD records first, then beacon records:\n"
+    "                 LIMIT;group;record;time;parameter;caption;value;band;side;limit\n"
+    "                 bad lines of FILE are reported on standard error and ignored\n";
+
 const char* const kClosingSection =
     "  --help         show this text\n"
     "\n"
@@ -36,18 +43,22 @@ const char* const kClosingSection =
     "A FILE that is a folder gives the capture files inside it, by extension; other files\n"
     "there are skipped with a note.\n"
     "Exit status: 0 done, 1 a FILE could not be read, an output could not be written or\n"
-    "--tlm is beyond the load's records, 2 usage error.\n";
+    "--tlm is beyond the load's records, 2 usage error, 3 a value is red (--limits) and no\n"
+    "other error occurred.\n";
 
 void AddDecodeOptions(CLI::App& app, Options& o) {
-    app.add_option_function<std::string>("--kind", [&o](const std::string& name) {
-        o.kind = KindFromName(name);
-        if (!o.kind)
-            throw CLI::ValidationError("--kind",
-                                       "unknown kind " + name + " (kiss, text or satnogs)");
-    });
+    app.add_option_function<std::string>(
+        "--kind",
+        [&o](const std::string& name) {
+            o.kind = KindFromName(name);
+            if (!o.kind)
+                throw CLI::ValidationError("--kind",
+                                           "unknown kind " + name + " (kiss, text or satnogs)");
+        });
     app.add_flag("--csv", o.csv);
     app.add_option_function<std::int64_t>("--tlm", [&o](std::int64_t record) {
-        if (record < 1) throw CLI::ValidationError("--tlm", "needs a record position of 1 or more");
+        if (record < 1)
+            throw CLI::ValidationError("--tlm", "needs a record position of 1 or more");
         o.tlmRecord = record;
     });
     app.add_option("--log", o.logFile);
@@ -61,10 +72,15 @@ void AddReportOptions(CLI::App& app, Options& o) {
     app.add_flag("--quiet", o.quiet);
 }
 
+void AddLimitsOptions(CLI::App& app, Options& o) {
+    app.add_option("--limits", o.limitsFile);
+}
+
 }  // namespace
 
 std::string Usage() {
-    return std::string(kSynopsis) + kDecodeSection + kReportSection + kClosingSection;
+    return std::string(kSynopsis) + kDecodeSection + kReportSection + kLimitsSection +
+           kClosingSection;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -74,6 +90,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     app.add_flag("-h,--help", o.help);
     AddDecodeOptions(app, o);
     AddReportOptions(app, o);
+    AddLimitsOptions(app, o);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

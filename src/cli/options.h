@@ -24,6 +24,9 @@ struct Options {
     bool quiet = false;  // errors only
     std::string outDir;  // empty: CSV and TLM beside the last capture
 
+    // Checking the load against limits
+    std::string limitsFile;  // empty: no check
+
     bool help = false;
 };
 

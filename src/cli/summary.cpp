@@ -10,9 +10,10 @@ std::string CountsText(const RunSummary& s) {
            "\nImage: " + std::to_string(s.image) + "\nOther: " + std::to_string(s.other) + "\n";
 }
 
-std::string SummaryJson(const RunSummary& s) {
+std::string SummaryJson(const RunSummary& s, const nlohmann::json* limitAlerts) {
     nlohmann::ordered_json j;
     j["counts"] = {{"beacon", s.beacon}, {"wod", s.wod}, {"image", s.image}, {"other", s.other}};
+    if (limitAlerts) j["limits"] = *limitAlerts;
     j["files"] = nlohmann::ordered_json::array();
     for (const auto& f : s.files) {
         nlohmann::ordered_json file = {{"path", f.path}, {"kind", f.kind}, {"frames", f.frames}};

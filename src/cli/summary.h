@@ -1,6 +1,8 @@
 // What one nimbra-cli run did, for the text summary or the one JSON object of --json.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +29,8 @@ std::string CountsText(const RunSummary& summary);
 
 // {"counts": {"beacon", "wod", "image", "other"}, "files": [{"path", "kind", "frames",
 // "error"?}], "outputs": [path...], "skipped": [note...], "errors": [text...], "ok": bool},
-// followed by a line end.
-std::string SummaryJson(const RunSummary& summary);
+// with "limits": [alert...] after "counts" when the load was checked against limits; followed
+// by a line end.
+std::string SummaryJson(const RunSummary& summary, const nlohmann::json* limitAlerts = nullptr);
 
 }  // namespace nimbra::cli

@@ -1,4 +1,4 @@
-// The XDG base and user directories, read from the environment and user-dirs.dirs.
+// The XDG settings and pictures folders, from the environment and user-dirs.dirs.
 #include "io/xdg_paths.h"
 
 #include <unistd.h>
@@ -9,18 +9,14 @@
 namespace nimbra {
 namespace {
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 std::string Home() {
-    return Env("HOME");
+    const char* home = std::getenv("HOME");
+    return home && home[0] ? home : ".";
 }
 
 // A user-dirs.dirs line: XDG_PICTURES_DIR="$HOME/Pictures" (only "$HOME/" or an absolute path).
 std::string PicturesFromUserDirs() {
-    std::ifstream in(XdgConfigHome() + "/user-dirs.dirs");
+    std::ifstream in(ConfigHome() + "/user-dirs.dirs");
     const std::string key = "XDG_PICTURES_DIR=\"";
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
@@ -33,19 +29,21 @@ std::string PicturesFromUserDirs() {
 
 }  // namespace
 
-std::string XdgConfigHome() {
-    const std::string config = Env("XDG_CONFIG_HOME");
-    return !config.empty() && config[0] == '/' ? config : Home() + "/.config";
-}
-
-std::string XdgPicturesDir() {
-    std::string pictures = Env("XDG_PICTURES_DIR");
-    if (pictures.empty()) pictures = PicturesFromUserDirs();
-    return pictures.empty() ? Home() + "/Pictures" : pictures;
+std::string ConfigHome() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    return Home() + "/.config";
 }
 
 std::string NimbraConfigDir() {
-    return XdgConfigHome() + "/nimbra";
+    return ConfigHome() + "/nimbra";
+}
+
+std::string XdgPicturesDir() {
+    const char* xdg = std::getenv("XDG_PICTURES_DIR");
+    if (xdg && xdg[0] == '/') return xdg;
+    const std::string pictures = PicturesFromUserDirs();
+    return pictures.empty() ? Home() + "/Pictures" : pictures;
 }
 
 std::string NimbraPicturesDir() {

@@ -1,4 +1,5 @@
-// Where a Linux desktop keeps a user's settings and pictures (XDG base and user directories).
+// Where the programs keep their settings and pictures on a Linux desktop (XDG base and user
+// directories).
 #pragma once
 
 #include <string>
@@ -6,14 +7,14 @@
 namespace nimbra {
 
 // $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
-std::string XdgConfigHome();
-// $XDG_PICTURES_DIR when set, else its line in $XDG_CONFIG_HOME/user-dirs.dirs, else
+std::string ConfigHome();
+// The settings folder of this program: ConfigHome()/nimbra (conf.ini, remembered settings).
+std::string NimbraConfigDir();
+
+// $XDG_PICTURES_DIR when set, else its line in ConfigHome()/user-dirs.dirs, else
 // $HOME/Pictures.
 std::string XdgPicturesDir();
-
-// $XDG_CONFIG_HOME/nimbra: conf.ini and the remembered settings.
-std::string NimbraConfigDir();
-// $XDG_PICTURES_DIR/NIMBRA: screenshots and pictures when the usual folder is not writable.
+// XdgPicturesDir()/NIMBRA: screenshots and pictures when the usual folder is not writable.
 std::string NimbraPicturesDir();
 
 // True when `folder` (empty: the current folder) exists and files may be created in it.

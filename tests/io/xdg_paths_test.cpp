@@ -54,7 +54,7 @@ TEST(XdgPaths, ConfigHomeIsTheAbsoluteVariableElseHomeConfig) {
         Env env;
         env.Set("HOME", "/home/op");
         env.Set("XDG_CONFIG_HOME", c.variable);
-        EXPECT_EQ(XdgConfigHome(), c.expected) << (c.variable ? c.variable : "(unset)");
+        EXPECT_EQ(ConfigHome(), c.expected) << (c.variable ? c.variable : "(unset)");
         EXPECT_EQ(NimbraConfigDir(), c.expected + "/nimbra");
     }
 }

@@ -1,7 +1,7 @@
 // Runs one suite of the window tests, named by the first argument; the rest goes to QtTest.
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <functional>
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         {"layout", MakeLayoutTest},         {"configuration", MakeConfigurationTest},
         {"navigation", MakeNavigationTest}, {"open_commands", MakeOpenCommandsTest},
         {"image_tab", MakeImageTabTest},    {"exports_menu", MakeExportsMenuTest},
-        {"charts", MakeChartsTest},
+        {"charts", MakeChartsTest},         {"limits", MakeLimitsTest},
     };
     const auto suite = argc > 1 ? suites.find(argv[1]) : suites.end();
     if (suite == suites.end()) {

@@ -26,6 +26,7 @@
 #include "ui/window/parameter_panel.h"
 #include "ui/window/remembered.h"
 #include "ui/window/satellite_picture.h"
+#include "ui/window/window_limits.h"
 
 namespace nimbra::ui {
 namespace {
@@ -88,6 +89,7 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     UsePicturesFolder(settings.picturesFolder);
 
     ConnectControls();
+    ConnectLimits();
     AttachChartsAndScreenshot(*this);
 }
 
@@ -123,7 +125,10 @@ void Form1::ConnectControls() {
         for (QAction* a :
              {c_.MnuOpenKissFile, c_.MenuFileOpen, c_.MnuOpenCSV, c_.WriteCSVFile, c_.WriteTLMFile})
             a->setEnabled(!loading);
-        if (!loading) ShowCaptureInTitle();
+        if (!loading) {
+            ShowCaptureInTitle();
+            AddLimitsSummary();
+        }
     };
 }
 
