@@ -20,7 +20,7 @@ const char* const kDecodeSection =
     "  --csv          write NAME_wod.csv and NAME_beacon.csv, named after the last FILE\n"
     "  --tlm RECORD   write NAME.tlm with the values at record position RECORD (1 or more)\n"
     "  --log FILE     write the frame log to FILE\n"
-    "  --images DIR   write the image files into DIR (default: the current folder)\n";
+    "  --images DIR   write the img_NNN.jpg files into DIR, numbered on after those there\n";
 
 const char* const kClosingSection =
     "  --help         show this text\n"

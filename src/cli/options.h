@@ -16,7 +16,7 @@ struct Options {
     bool csv = false;
     std::optional<std::int64_t> tlmRecord;
     std::string logFile;    // empty: no log written
-    std::string imagesDir;  // empty: the current directory
+    std::string imagesDir;  // empty: no img files written
     std::vector<std::string> files;
 
     bool help = false;

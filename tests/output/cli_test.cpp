@@ -117,6 +117,27 @@ TEST(Cli, OneLoadInTheWindowsOrderWithAllOutputs) {
                                         "frames.log", "pics"}));
 }
 
+TEST(Cli, ImageFilesOnlyWhenAskedAndNeverOverAnEarlierRuns) {
+    test::TempDir dir;
+    CopyCapture("kiss_ts.kss", dir / "pass.kss");
+    CliRun run = RunCli(dir, "pass.kss");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test::Listing(dir.path()), std::vector<std::string>{"pass.kss"});
+
+    run = RunCli(dir, "--images pics pass.kss");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string first = test::ReadFile(dir / "pics/img_001.jpg");
+    run = RunCli(dir, "--images pics pass.kss");  // a second run goes on at img_002
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("pics/img_002.jpg has been written\npics/img_003.jpg has been written"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(test::ReadFile(dir / "pics/img_001.jpg"), first);
+    EXPECT_EQ(test::Listing(dir / "pics"),
+              (std::vector<std::string>{"img_000.jpg", "img_001.jpg", "img_002.jpg",
+                                        "img_003.jpg"}));
+}
+
 TEST(Cli, AnUnreadableFileExitsWithOneAndTheRestIsStillDone) {
     test::TempDir dir;
     CopyCapture("pdu_ts.txt", dir / "pass.txt");

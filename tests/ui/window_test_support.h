@@ -65,6 +65,7 @@ struct WindowUnderTest {
         if (!confIni.isNull()) Write(QStringLiteral("conf.ini"), confIni);
         window = std::make_unique<Form1>(dir.path());
         window->State().Images.directory = ToPath(dir.path());
+        window->State().Images.NumberAfterExistingFiles();
         window->seams.chooseFiles = [this](const QString& filter) -> std::optional<QStringList> {
             filters << filter;
             if (answers.empty()) return std::nullopt;

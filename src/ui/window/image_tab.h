@@ -31,7 +31,7 @@ class ImageTab {
     ImageStore& images_;
     const Form1Controls& c_;
     std::size_t listed_ = 0;
-    int attemptsSeen_ = 0;  // the file number counts every write a chunk 0 started
+    int failuresSeen_ = 0;
 };
 
 }  // namespace nimbra::ui
