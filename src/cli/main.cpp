@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/pictures_command.h"
 #include "io/file_io.h"
 #include "output/exports.h"
 #include "readers/capture_readers.h"
@@ -98,6 +99,8 @@ int Run(const Options& o) {
         state.Images.NumberAfterExistingFiles();
     }
 
+    PreparePictures(o, state);
+
     // One open command: the counters restart, then every file in list order.
     state.ResetCounters();
     for (const auto& f : files) {
@@ -124,6 +127,8 @@ int Run(const Options& o) {
                   << "\n";
         ok = false;
     }
+
+    ok = ReportPictures(o, state, std::cout, std::cerr) && ok;
 
     if (o.csv) ok = Report(WriteCsvFiles(state, separator)) && ok;
     if (o.tlmRecord)

@@ -10,7 +10,7 @@ namespace {
 
 const char* const kSynopsis =
     "Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD] [--log FILE]\n"
-    "                  [--images DIR] FILE...\n"
+    "                  [--images DIR] [--pictures DIR] FILE...\n"
     "Decodes NIMBRA capture files as one load and writes the chosen outputs.\n";
 
 const char* const kDecodeSection =
@@ -21,6 +21,11 @@ const char* const kDecodeSection =
     "  --tlm RECORD   write NAME.tlm with the values at record position RECORD (1 or more)\n"
     "  --log FILE     write the frame log to FILE\n"
     "  --images DIR   write the img_NNN.jpg files into DIR, numbered on after those there\n";
+
+const char* const kPicturesSection =
+    "  --pictures DIR write each assembled picture into DIR as nimbra_YYYYMMDD_HHMMSS.jpg (its\n"
+    "                 first chunk's UTC reception time; gaps zero-filled; no file replaced)\n"
+    "                 and print one line per picture: its chunks and which are missing\n";
 
 const char* const kClosingSection =
     "  --help         show this text\n"
@@ -50,10 +55,14 @@ void AddDecodeOptions(CLI::App& app, Options& o) {
     app.add_option("files", o.files);
 }
 
+void AddPicturesOptions(CLI::App& app, Options& o) {
+    app.add_option("--pictures", o.picturesDir);
+}
+
 }  // namespace
 
 std::string Usage() {
-    return std::string(kSynopsis) + kDecodeSection + kClosingSection;
+    return std::string(kSynopsis) + kDecodeSection + kPicturesSection + kClosingSection;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -62,6 +71,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     app.set_help_flag();  // our own --help prints Usage()
     app.add_flag("-h,--help", o.help);
     AddDecodeOptions(app, o);
+    AddPicturesOptions(app, o);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -19,6 +19,9 @@ struct Options {
     std::string imagesDir;  // empty: no img files written
     std::vector<std::string> files;
 
+    // Assembled pictures
+    std::string picturesDir;  // empty: none written
+
     bool help = false;
 };
 
