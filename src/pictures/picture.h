@@ -17,13 +17,13 @@ struct Picture {
     static constexpr int kLastChunk = 1024;
     static constexpr std::size_t kChunkSize = 128;
 
-    std::optional<ReceptionTime> time;  // of its first chunk received; none when unknown
+    std::optional<ReceptionTime> time;        // of its first chunk received; none when unknown
     std::optional<std::int64_t> lastSeconds;  // reception time of its latest chunk placed
-    std::map<int, std::string> chunks;  // chunk number -> its 128 bytes
-    int copies = 0;                     // chunks received again with the same bytes
-    int outOfRange = 0;                 // chunks numbered above 1024: counted, not placed
-    std::string fileName;               // in the pictures folder; empty until first written
-    bool written = false;               // the file holds the picture as it is now
+    std::map<int, std::string> chunks;        // chunk number -> its 128 bytes
+    int copies = 0;                           // chunks received again with the same bytes
+    int outOfRange = 0;                       // chunks numbered above 1024: counted, not placed
+    std::string fileName;                     // in the pictures folder; empty until first written
+    bool written = false;                     // the file holds the picture as it is now
 
     int Received() const { return static_cast<int>(chunks.size()); }
     // Its largest chunk number received + 1 (0 while it holds none).

@@ -40,9 +40,8 @@ std::optional<ReceptionTime> ParseReceptionTime(std::string_view t) {
         day > kDays[month - 1] + (month == 2 && IsLeap(year)) || hour > 23 || minute > 59 ||
         second > 59)
         return std::nullopt;
-    return ReceptionTime{std::string(t),
-                         DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 +
-                             second};
+    return ReceptionTime{std::string(t), DaysFromCivil(year, month, day) * 86400 + hour * 3600 +
+                                             minute * 60 + second};
 }
 
 std::string FileNameTime(const ReceptionTime& time) {

@@ -10,8 +10,8 @@
 namespace nimbra {
 
 struct ReceptionTime {
-    std::string text;       // "2026-12-12 21:04:05"
-    std::int64_t seconds;   // since 1970-01-01 00:00:00
+    std::string text;      // "2026-12-12 21:04:05"
+    std::int64_t seconds;  // since 1970-01-01 00:00:00
 };
 
 // The time of a frame, or no value when the text is not a valid time of that form.

@@ -9,8 +9,9 @@ void DecodeImageFrame(DecoderState& s) {
     const int chunk = ReadUInt16BE(s.FrameBuffer, 5);
     ++s.ImageFrameCount;
     s.Images.AddChunk(chunk, &s.FrameBuffer[7]);
-    s.Pictures.AddChunk(
-        chunk, std::string_view(reinterpret_cast<const char*>(&s.FrameBuffer[7]), 128), s.FrameTime);
+    s.Pictures.AddChunk(chunk,
+                        std::string_view(reinterpret_cast<const char*>(&s.FrameBuffer[7]), 128),
+                        s.FrameTime);
 }
 
 }  // namespace nimbra

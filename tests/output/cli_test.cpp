@@ -133,9 +133,9 @@ TEST(Cli, ImageFilesOnlyWhenAskedAndNeverOverAnEarlierRuns) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(test::ReadFile(dir / "pics/img_001.jpg"), first);
-    EXPECT_EQ(test::Listing(dir / "pics"),
-              (std::vector<std::string>{"img_000.jpg", "img_001.jpg", "img_002.jpg",
-                                        "img_003.jpg"}));
+    EXPECT_EQ(
+        test::Listing(dir / "pics"),
+        (std::vector<std::string>{"img_000.jpg", "img_001.jpg", "img_002.jpg", "img_003.jpg"}));
 }
 
 // A KISS capture of image frames: each a time frame, then chunk `number` of 128 bytes `fill`,

@@ -48,9 +48,10 @@ class PictureScenarios : public testing::Test {
     PictureAssembler Run(const std::vector<Sent>& frames, bool timed = true) const {
         PictureAssembler a;
         for (const Sent& f : frames)
-            a.AddChunk(f.chunk,
-                       chunks[static_cast<std::size_t>(f.picture)][static_cast<std::size_t>(f.chunk)],
-                       timed ? test::TimeAt(f.picture * 100 + f.chunk) : std::string());
+            a.AddChunk(
+                f.chunk,
+                chunks[static_cast<std::size_t>(f.picture)][static_cast<std::size_t>(f.chunk)],
+                timed ? test::TimeAt(f.picture * 100 + f.chunk) : std::string());
         return a;
     }
 
@@ -90,8 +91,8 @@ TEST_F(PictureScenarios, LossResendsAndCopies) {
         {"copies change nothing", Join({Pass(0, a), Pass(0, a)}), {all + ", complete"}, {true}},
         // Three stations each lose part of both pictures; loaded one after another.
         {"three stations merged",
-         Join({Pass(0, a, {1, 2, 3, a - 1}), Pass(1, b, {7, 8}),  //
-               Pass(0, a, {0, 5, 6, 7}), Pass(1, b, {1, 2, b - 1}),   //
+         Join({Pass(0, a, {1, 2, 3, a - 1}), Pass(1, b, {7, 8}),     //
+               Pass(0, a, {0, 5, 6, 7}), Pass(1, b, {1, 2, b - 1}),  //
                Pass(0, a, {1, 2, 6}), Pass(1, b, {0, 8})}),
          {all + ", complete", allB + ", complete"},
          {true, true}},
@@ -115,9 +116,8 @@ TEST_F(PictureScenarios, LossResendsAndCopies) {
         for (std::size_t p = 0; p < pictures.size(); ++p) {
             EXPECT_EQ(pictures[p].Summary(), s.summaries[p]) << "picture " << p;
             EXPECT_EQ(pictures[p].Bytes() == jpegs[p], s.sameAsSource[p]) << "picture " << p;
-            EXPECT_EQ(pictures[p].Bytes().substr(0, 128), pictures[p].chunks.count(0)
-                                                              ? chunks[p][0]
-                                                              : std::string(128, '\0'));
+            EXPECT_EQ(pictures[p].Bytes().substr(0, 128),
+                      pictures[p].chunks.count(0) ? chunks[p][0] : std::string(128, '\0'));
         }
     }
 }
@@ -162,8 +162,8 @@ TEST_F(PictureScenarios, BadChunks) {
     const Picture& p = noStart.Pictures()[0];
     EXPECT_EQ(p.chunks.at(0), chunks[0][0]);
     EXPECT_FALSE(p.Complete());
-    EXPECT_EQ(p.Summary(), std::to_string(N(0)) + " of " + std::to_string(N(0)) +
-                               " chunks, no start marker");
+    EXPECT_EQ(p.Summary(),
+              std::to_string(N(0)) + " of " + std::to_string(N(0)) + " chunks, no start marker");
 }
 
 TEST(PictureText, NumberRangesAndTimes) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "output/export_test_support.h"
 #include "pictures/picture_assembler.h"
 #include "test_jpeg.h"
-#include "output/export_test_support.h"
 #include "test_support.h"
 
 namespace nimbra {
@@ -32,15 +32,15 @@ TEST(PictureFiles, NamesFromTheReceptionTimeNeverReused) {
     a.AddChunk(1, Chunk('b'), time);
     a.AddChunk(0, Chunk('c', true), time);  // a second picture in the same second
     a.AddChunk(1, Chunk('d'), time);
-    a.AddChunk(0, Chunk('e', true), "");    // no time known
+    a.AddChunk(0, Chunk('e', true), "");  // no time known
     a.AddChunk(1, Chunk('f'), "garbage");
     ASSERT_TRUE(a.Flush());
     std::vector<std::string> names;
     for (const Picture& p : a.Pictures())
         names.push_back(p.fileName);
-    EXPECT_EQ(names, (std::vector<std::string>{"nimbra_20261212_210405.jpg",
-                                               "nimbra_20261212_210405_3.jpg",
-                                               "nimbra_unknown_1.jpg"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"nimbra_20261212_210405.jpg",
+                                        "nimbra_20261212_210405_3.jpg", "nimbra_unknown_1.jpg"}));
     EXPECT_EQ(test::ReadFile(dir / "NIMBRA/nimbra_20261212_210405_3.jpg"),
               Chunk('c', true) + Chunk('d'));
     EXPECT_EQ(test::ReadFile(dir / "NIMBRA/nimbra_20261212_210405_2.jpg"), "an earlier run's");

@@ -15,8 +15,9 @@ inline std::string MakeJpeg(int seed) {
     QImage image(64, 48, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            image.setPixelColor(x, y, QColor((x * 4 + seed * 40) % 256, (y * 5 + seed * 17) % 256,
-                                             (x * y * 7919 + seed * 104729) % 251));
+            image.setPixelColor(x, y,
+                                QColor((x * 4 + seed * 40) % 256, (y * 5 + seed * 17) % 256,
+                                       (x * y * 7919 + seed * 104729) % 251));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -5,18 +5,31 @@
 #include <QListWidget>
 
 #include "ui/window/look.h"
+#include "ui/window/pictures_view.h"
 
 namespace nimbra::ui {
 
-ImageTab::ImageTab(ImageStore& images, const Form1Controls& controls)
-    : images_(images), c_(controls), failuresSeen_(images.FailedWrites) {
+ImageTab::ImageTab(ImageStore& images, PictureAssembler& pictures, const Form1Controls& controls)
+    : images_(images),
+      c_(controls),
+      failuresSeen_(images.FailedWrites),
+      pictures_(std::make_unique<PicturesView>(pictures, controls)) {
     QObject::connect(c_.List2, &QListWidget::itemClicked,
                      [this](QListWidgetItem* item) { ShowPicture(item->text()); });
     QObject::connect(c_.List2, &QListWidget::itemActivated,
                      [this](QListWidgetItem* item) { ShowPicture(item->text()); });
 }
 
+ImageTab::~ImageTab() = default;
+
 QString ImageTab::Refresh() {
+    const QString pictures = pictures_->Refresh();
+    const QString files = RefreshFiles();
+    if (pictures.isEmpty()) return files;
+    return files.isEmpty() ? pictures : files + "; " + pictures;
+}
+
+QString ImageTab::RefreshFiles() {
     const auto& written = images_.FilesWritten;
     for (; listed_ < written.size(); ++listed_)
         c_.List2->addItem(FromPath(written[listed_]));
