@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/limits_command.h"
 #include "cli/options.h"
 #include "cli/pictures_command.h"
 #include "io/file_io.h"
@@ -130,6 +131,10 @@ int Run(const Options& o) {
 
     ok = ReportPictures(o, state, std::cout, std::cerr) && ok;
 
+    LimitsCheck limits;
+    if (!o.limitsFile.empty()) limits = CheckLimitsFile(state, o.limitsFile, std::cout, std::cerr);
+    ok = limits.ok && ok;
+
     if (o.csv) ok = Report(WriteCsvFiles(state, separator)) && ok;
     if (o.tlmRecord)
         ok = Report(WriteTlmFile(state.CurrentFile,
@@ -146,7 +151,7 @@ int Run(const Options& o) {
             ok = false;
         }
     }
-    return ok ? 0 : 1;
+    return !ok ? 1 : limits.red ? 3 : 0;
 }
 
 }  // namespace

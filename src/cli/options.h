@@ -19,6 +19,9 @@ struct Options {
     std::string imagesDir;  // empty: no img files written
     std::vector<std::string> files;
 
+    // Checking the load against limits
+    std::string limitsFile;  // empty: no check
+
     // Assembled pictures
     std::string picturesDir;  // empty: none written
 

@@ -24,6 +24,7 @@
 #include "ui/window/parameter_panel.h"
 #include "ui/window/pictures_view.h"
 #include "ui/window/satellite_picture.h"
+#include "ui/window/window_limits.h"
 
 namespace nimbra::ui {
 namespace {
@@ -83,6 +84,7 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     state_.Pictures.SetFolder(ToPath(settings.picturesFolder));
 
     ConnectControls();
+    ConnectLimits();
     AttachChartsAndScreenshot(*this);
 }
 
@@ -112,6 +114,7 @@ void Form1::ConnectControls() {
         for (QAction* a :
              {c_.MnuOpenKissFile, c_.MenuFileOpen, c_.MnuOpenCSV, c_.WriteCSVFile, c_.WriteTLMFile})
             a->setEnabled(!loading);
+        if (!loading) AddLimitsSummary();
     };
 }
 
