@@ -216,8 +216,13 @@ bool PictureAssembler::Write(Picture& picture) {
 
 bool PictureAssembler::Flush() {
     bool ok = true;
-    for (Picture& p : pictures_)
-        if (!p.written) ok = Write(p) && ok;
+    for (Picture& p : pictures_) {
+        if (p.written) continue;
+        const int failed = failedWrites_;
+        ok = Write(p) && ok;
+        // A folder that cannot be made fails every picture alike: try again next time.
+        if (failedWrites_ > failed && p.fileName.empty()) break;
+    }
     return ok;
 }
 
