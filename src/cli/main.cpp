@@ -16,6 +16,7 @@
 #include "cli/capture_list.h"
 #include "cli/limits_command.h"
 #include "cli/options.h"
+#include "cli/pictures_command.h"
 #include "cli/summary.h"
 #include "io/file_io.h"
 #include "io/xdg_paths.h"
@@ -136,23 +137,22 @@ int Run(const Options& o) {
     };
 
     DecoderState state;
-    if (!o.imagesDir.empty()) {
+    // The img files are written only when asked for, never over an earlier run's.
+    state.Images.writeFiles = !o.imagesDir.empty();
+    if (state.Images.writeFiles) {
         std::error_code ec;
         std::filesystem::create_directories(o.imagesDir, ec);
         if (ec) report.Error(o.imagesDir + ": " + ec.message());
         state.Images.directory = o.imagesDir;
-    } else if (!FolderIsWritable("")) {
-        // As the window does: pictures go to the user's pictures folder instead.
-        state.Images.directory = NimbraPicturesDir();
-        std::error_code ec;
-        std::filesystem::create_directories(state.Images.directory, ec);
-        report.Note("the current folder is not writable: pictures go to " + state.Images.directory);
+        state.Images.NumberAfterExistingFiles();
     }
     if (!o.outDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(o.outDir, ec);
         if (ec) report.Error(o.outDir + ": " + ec.message());
     }
+
+    PreparePictures(o, state);
 
     // One open command: the counters restart, then every file in list order.
     state.ResetCounters();
@@ -177,13 +177,15 @@ int Run(const Options& o) {
     // Every chunk 0 tried one picture file.
     for (const auto& path : state.Images.FilesWritten)
         report.Written(path);
-    const auto tried = static_cast<std::size_t>(state.Images.ImageFileNumber);
-    if (state.Images.FilesWritten.size() < tried)
-        report.Error(std::to_string(tried - state.Images.FilesWritten.size()) +
-                     " picture file(s) could not be written" +
-                     (state.Images.LastWriteError.empty()
-                          ? ""
-                          : " (last: " + state.Images.LastWriteError + ")"));
+    if (state.Images.FailedWrites > 0)
+        report.Error(
+            std::to_string(state.Images.FailedWrites) + " picture file(s) could not be written" +
+            (state.Images.LastWriteError.empty() ? ""
+                                                 : " (last: " + state.Images.LastWriteError + ")"));
+
+    std::ostream silent(nullptr);  // --json and --quiet: no picture lines on stdout
+    if (!ReportPictures(o, state, o.json || o.quiet ? silent : std::cout, std::cerr))
+        sum.errors.push_back("pictures could not be written");
 
     LimitsCheck limits;
     nlohmann::json alerts = nlohmann::json::array();
@@ -212,10 +214,12 @@ int Run(const Options& o) {
     if (!o.logFile.empty()) report.Export(WriteLog(o.logFile, state.FrameLog));
 
     // As when the window is left: the picture assembled so far is written once.
-    if (state.Images.WriteCurrentPicture())
-        report.Written(state.Images.FilesWritten.back());
-    else
-        report.Error(state.Images.LastWriteError);
+    if (state.Images.writeFiles) {
+        if (state.Images.WriteCurrentPicture())
+            report.Written(state.Images.FilesWritten.back());
+        else
+            report.Error(state.Images.LastWriteError);
+    }
 
     if (o.json) std::cout << SummaryJson(sum, o.limitsFile.empty() ? nullptr : &alerts);
     return !sum.errors.empty() ? 1 : limits.red ? 3 : 0;

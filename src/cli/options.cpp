@@ -11,7 +11,7 @@ namespace {
 const char* const kSynopsis =
     "Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD] [--log FILE]\n"
     "                  [--images DIR] [--out-dir DIR] [--json] [--quiet] [--limits FILE]\n"
-    "                  FILE...\n"
+    "                  [--pictures DIR] FILE...\n"
     "Decodes NIMBRA capture files as one load and writes the chosen outputs.\n";
 
 const char* const kDecodeSection =
@@ -21,7 +21,12 @@ const char* const kDecodeSection =
     "  --csv          write NAME_wod.csv and NAME_beacon.csv, named after the last FILE\n"
     "  --tlm RECORD   write NAME.tlm with the values at record position RECORD (1 or more)\n"
     "  --log FILE     write the frame log to FILE\n"
-    "  --images DIR   write the image files into DIR (default: the current folder)\n";
+    "  --images DIR   write the img_NNN.jpg files into DIR, numbered on after those there\n";
+
+const char* const kPicturesSection =
+    "  --pictures DIR write each assembled picture into DIR as nimbra_YYYYMMDD_HHMMSS.jpg (its\n"
+    "                 first chunk's UTC reception time; gaps zero-filled; no file replaced)\n"
+    "                 and print one line per picture: its chunks and which are missing\n";
 
 const char* const kReportSection =
     "  --out-dir DIR  write the CSV and TLM outputs into DIR instead of beside the last FILE\n"
@@ -76,11 +81,15 @@ void AddLimitsOptions(CLI::App& app, Options& o) {
     app.add_option("--limits", o.limitsFile);
 }
 
+void AddPicturesOptions(CLI::App& app, Options& o) {
+    app.add_option("--pictures", o.picturesDir);
+}
+
 }  // namespace
 
 std::string Usage() {
     return std::string(kSynopsis) + kDecodeSection + kReportSection + kLimitsSection +
-           kClosingSection;
+           kPicturesSection + kClosingSection;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -91,6 +100,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     AddDecodeOptions(app, o);
     AddReportOptions(app, o);
     AddLimitsOptions(app, o);
+    AddPicturesOptions(app, o);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

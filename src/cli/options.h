@@ -16,7 +16,7 @@ struct Options {
     bool csv = false;
     std::optional<std::int64_t> tlmRecord;
     std::string logFile;    // empty: no log written
-    std::string imagesDir;  // empty: the current directory
+    std::string imagesDir;  // empty: no img files written
     std::vector<std::string> files;  // capture files and folders of them
 
     // Reporting
@@ -26,6 +26,9 @@ struct Options {
 
     // Checking the load against limits
     std::string limitsFile;  // empty: no check
+
+    // Assembled pictures
+    std::string picturesDir;  // empty: none written
 
     bool help = false;
 };

@@ -97,7 +97,7 @@ class ConfigurationTest : public QObject {
                 return folder.isEmpty() ? currentWritable : programWritable;
             });
         QCOMPARE(s.imagePath, programWritable ? QStringLiteral("/opt/nimbra/bin/") : fallback);
-        QCOMPARE(s.picturesFolder, currentWritable ? QString() : fallback);
+        QCOMPARE(s.imgFolder, currentWritable ? QString() : fallback);
         QCOMPARE(s.fallbackFolder, programWritable && currentWritable ? QString() : fallback);
     }
 

@@ -1,5 +1,7 @@
 #include "ui/window/configuration.h"
 
+#include <QStandardPaths>
+
 #include "io/conf_ini.h"
 #include "io/file_io.h"
 #include "io/xdg_paths.h"
@@ -16,7 +18,9 @@ WindowSettings ReadWindowSettings(const QString& programFolder, const FolderTest
     const QString folder = programFolder.endsWith('/') ? programFolder : programFolder + '/';
     const QString fallback = FromPath(NimbraPicturesDir()) + '/';
     settings.imagePath = writable(folder) ? folder : fallback;
-    if (!writable(QString())) settings.picturesFolder = fallback;
+    if (!writable(QString())) settings.imgFolder = fallback;
+    settings.picturesFolder =
+        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/NIMBRA";
 
     std::string bytes;
     for (const QString& conf : {folder + "conf.ini", FromPath(NimbraConfigDir()) + "/conf.ini"}) {
@@ -24,10 +28,12 @@ WindowSettings ReadWindowSettings(const QString& programFolder, const FolderTest
         settings.confIni = conf;
         const ConfIni parsed = ParseConfIni(bytes);
         if (parsed.imagePath) settings.imagePath = FromPath(*parsed.imagePath);
+        if (parsed.picturesPath && !parsed.picturesPath->empty())
+            settings.picturesFolder = FromPath(*parsed.picturesPath);
         if (parsed.screenshot) settings.screenshotButton = *parsed.screenshot;
         break;
     }
-    if (settings.imagePath == fallback || settings.picturesFolder == fallback)
+    if (settings.imagePath == fallback || settings.imgFolder == fallback)
         settings.fallbackFolder = fallback;
     return settings;
 }
