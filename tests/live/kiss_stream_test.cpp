@@ -1,12 +1,11 @@
 // The stream decoder: any split of the bytes decodes as the whole, live times, bounded frames.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "capture_generator.h"
+#include "live_test_support.h"
 #include "live/kiss_stream.h"
 #include "readers/capture_readers.h"
 #include "readers/kiss_codec.h"
@@ -15,33 +14,10 @@
 namespace nimbra {
 namespace {
 
-using namespace std::string_literals;
-
-constexpr std::int64_t kArrival = 1797109445000;  // 2026-12-12 21:04:05 UTC
-
-// Everything a load leaves behind, as text: counters, tables, log, chunk store, pictures.
-std::string Snapshot(const DecoderState& s) {
-    std::ostringstream out;
-    out << CountOf(s.BeaconCount) << ' ' << CountOf(s.WodCount) << ' ' << s.ImageFrameCount
-        << ' ' << s.FrameTime << '\n';
-    for (Group g : {Group::Beacon, Group::Wod})
-        for (std::int64_t n = 1; n <= s.Count(g); ++n) {
-            const TelemetryRecord* r = s.Records(g).Find(n);
-            out << r->Time;
-            for (double v : r->Value)
-                out << ' ' << v;
-            out << '\n';
-        }
-    out << s.FrameLog;
-    const ImageStore& im = s.Images;
-    out << im.ChunkNumber << ' ' << im.HighestChunk << ' ' << im.ImageFileNumber << '\n';
-    for (int c = 0; c <= ImageStore::kLastChunk; ++c)
-        out << test::ToHex(im.Chunk(c));
-    for (const auto& path : im.FilesWritten)
-        out << std::filesystem::path(path).filename().string() << ' '
-            << test::ToHex(test::ReadFile(path)) << '\n';
-    return out.str();
-}
+using test::Input;
+using test::Inputs;
+using test::kArrival;
+using test::Snapshot;
 
 // Feeds `bytes` in pieces whose sizes `nextSize` picks, then ends the stream.
 template <class NextSize>
@@ -58,32 +34,6 @@ std::string FeedInPieces(std::string_view bytes, KissStreamOptions options, Next
     }
     stream.Close(s);
     return Snapshot(s);
-}
-
-std::string Hostile() {
-    std::string b = "garbage before the first FEND\xC0\xC0";
-    b += kiss::Encode(std::string(1, '\0') + std::string(38, '\xDB'));  // escapes everywhere
-    b += "\xC0\x00\xDB\xDC\xDB\xDD\xDB\x41\xDB\xC0"s;                 // odd escapes
-    b += std::string(150000, 'x') + "\xC0";                              // far too long
-    b += kiss::Encode(std::string(1, '\0') + std::string(38, '\x05'));
-    b += "\x09" "2026-12-12 21:04:06\xC0";                              // a text time frame
-    b += kiss::Encode(std::string(1, '\0') + std::string(96, '\x07'));
-    b += "\x00unfinished"s;
-    return b;
-}
-
-struct Input {
-    const char* name;
-    std::string bytes;
-};
-
-std::vector<Input> Inputs() {
-    return {
-        {"kiss_ts", test::ReadFile(test::Fixture("captures/kiss_ts.kss"))},
-        {"kiss_plain", test::ReadFile(test::Fixture("captures/kiss_plain.kss"))},
-        {"generated", gen::GenerateCapture(CaptureKind::Kiss, 1500, 7).bytes},
-        {"hostile", Hostile()},
-    };
 }
 
 TEST(KissStream, AnySplitDecodesAsTheWhole) {
@@ -122,15 +72,8 @@ TEST(KissStream, TheFileReaderDecodesAsTheStream) {
     }
 }
 
-std::string Beacon(char fill) {
-    return kiss::Encode(std::string(1, '\0') + std::string(38, fill));
-}
-std::string TimeFrame(std::uint64_t millis) {
-    std::string t(1, '\x09');
-    for (int i = 7; i >= 0; --i)
-        t.push_back(static_cast<char>(millis >> (8 * i)));
-    return kiss::Encode(t);
-}
+using test::Beacon;
+using test::TimeFrame;
 
 TEST(KissStream, LiveFramesTakeTheTimeFrameBeforeThemElseTheirArrival) {
     DecoderState s;
@@ -168,7 +111,7 @@ TEST(KissStream, BoundsFramesAndDropsTheUnfinishedOne) {
         stream.Feed(s, std::string(1000, 'x'), kArrival);
     EXPECT_EQ(stream.Pending(), 0u);
     EXPECT_EQ(s.FrameLog, kFrameTooLongLine);
-    stream.Feed(s, "xx\xC0" + Beacon(1).substr(1) + "\x00partial"s, kArrival);
+    stream.Feed(s, "xx\xC0" + Beacon(1).substr(1) + std::string("\x00partial", 8), kArrival);
     EXPECT_EQ(s.Count(Group::Beacon), 1);
     EXPECT_EQ(stream.Pending(), 8u);
     stream.Close(s);
