@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/live_command.h"
 #include "cli/options.h"
 #include "io/file_io.h"
 #include "output/exports.h"
@@ -72,6 +73,8 @@ ExportStatus WriteLog(const std::string& path, const std::string& log) {
     return {true, WrittenText(path), {path}};
 }
 
+int Finish(DecoderState& state, const Options& o, char separator, bool ok);
+
 int Run(const Options& o) {
     auto kindOf = [&](const std::string& file) {
         return o.kind ? o.kind : KindFromExtension(file);
@@ -94,6 +97,8 @@ int Run(const Options& o) {
         }
         state.Images.directory = o.imagesDir;
     }
+    if (!o.live.empty())
+        return RunLive(o, state, ok, [&](bool fine) { return Finish(state, o, separator, fine); });
 
     // One open command: the counters restart, then every file in list order.
     state.ResetCounters();
@@ -105,6 +110,11 @@ int Run(const Options& o) {
             ok = false;
         }
     }
+    return Finish(state, o, separator, ok);
+}
+
+// The summary lines and the outputs asked for, after a load or a live session.
+int Finish(DecoderState& state, const Options& o, char separator, bool ok) {
     std::cout << "Beacons: " << state.Count(Group::Beacon) << "\n"
               << "WOD: " << state.Count(Group::Wod) << "\n"
               << "Image: " << state.ImageFrameCount << "\n";
