@@ -23,6 +23,7 @@ namespace nimbra::ui {
 class DebugTab;
 class ImageTab;
 class Info;
+class LiveView;
 class OpenCommands;
 struct LoadTimings;
 class ParameterPanel;
@@ -78,6 +79,7 @@ class Form1 : public QMainWindow {
     const QStringList& List3() const;
     bool Loading() const;
     const LoadTimings& LastLoadTimings() const;
+    LiveView& Live() { return *live_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -96,6 +98,7 @@ class Form1 : public QMainWindow {
     std::unique_ptr<DebugTab> debug_;
     std::unique_ptr<ImageTab> images_;
     std::unique_ptr<OpenCommands> open_;
+    std::unique_ptr<LiveView> live_;
     Info* info_ = nullptr;
     bool leaving_ = false;
 };

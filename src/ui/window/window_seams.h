@@ -9,12 +9,21 @@
 
 namespace nimbra::ui {
 
+// A KISS server to receive from and the folder of the session's recording.
+struct LiveServerChoice {
+    QString host;
+    int port = 0;
+    QString folder;
+};
+
 struct WindowSeams {
     // The open-file dialog with multiple selection: the chosen paths, or no value for Cancel.
     // `filter` is in Qt's form ("KISS Files (*.kss);;All Files (*)").
     std::function<std::optional<QStringList>(const QString& filter)> chooseFiles;
     // A message box with an OK button.
     std::function<void(const QString& title, const QString& text)> showMessage;
+    // The "Connect to KISS Server…" dialog, opened with `defaults`; no value for Cancel.
+    std::function<std::optional<LiveServerChoice>(const LiveServerChoice& defaults)> chooseServer;
     // Ends the program once the window has done its part of leaving.
     std::function<void()> endProgram;
 };
