@@ -180,6 +180,22 @@ TEST(LiveCli, ReconnectsAndKeepsOneRecordingUntilSigterm) {
     EXPECT_EQ(file.Count(Group::Beacon), 2);
 }
 
+TEST(LiveCli, ASilentServerUntilTheDurationEnds) {
+    LoopbackServer server;
+    test::TempDir dir;
+    Cli cli = StartCli(dir.path(), {"--live", server.Address(), "--duration", "1"});
+    const int silent = server.Accept();  // accepts and sends nothing
+    std::string out, err;
+    EXPECT_EQ(cli.Wait(out, err), 0) << err;
+    ::close(silent);
+    EXPECT_NE(out.find("Beacons: 0\n"), std::string::npos) << out;
+    EXPECT_NE(err.find("connected to " + server.Address() + ": 0 frames"), std::string::npos);
+    bool recorded = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        recorded = recorded || e.path().filename().string().rfind("nimbra_live_", 0) == 0;
+    EXPECT_TRUE(recorded);
+}
+
 TEST(LiveCli, UsageErrors) {
     struct Case {
         std::vector<std::string> args;

@@ -53,6 +53,22 @@ TEST(LiveSession, TheRecordingLoadsToWhatTheSessionShowed) {
     }
 }
 
+TEST(LiveSession, ABurstOfFiftyThousandFramesAtOnce) {
+    test::TempDir dir;
+    DecoderState s;
+    s.Images.directory = dir.path();
+    LiveSession session(s, [] { return kArrival; });
+    std::string error;
+    ASSERT_TRUE(session.Start(dir / "r.kss", error)) << error;
+    const gen::GeneratedCapture burst = gen::GenerateCapture(CaptureKind::Kiss, 50000, 5);
+    session.Receive(burst.bytes);
+    session.Stop();
+    EXPECT_EQ(session.Frames(), 50000);
+    EXPECT_EQ(s.Count(Group::Beacon), burst.beacons);
+    EXPECT_EQ(s.Count(Group::Wod), burst.wods);
+    EXPECT_EQ(s.ImageFrameCount, burst.images);
+}
+
 TEST(LiveSession, DoesNotStartWithoutItsRecording) {
     test::TempDir dir;
     test::WriteFile(dir / "plain", "x");

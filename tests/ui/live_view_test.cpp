@@ -109,6 +109,11 @@ class LiveViewTest : public QObject {
         QVERIFY(!t.window->Live().Active());
         QVERIFY(t.Text4().startsWith("disconnected from " + t.Address() + ": 5 frames"));
 
+        t.Trigger("WriteCSVFile");  // the exports are named after the recording
+        QString name = t.Recording();
+        name.chop(4);
+        QVERIFY(QFile::exists(name + "_beacon.csv"));
+
         DecoderState file;
         file.ResetCounters();
         QVERIFY(LoadKissFile(file, ToPath(t.Recording())).ok);
