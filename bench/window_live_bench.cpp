@@ -10,16 +10,27 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "readers/kiss_codec.h"
 #include "ui/window/form1.h"
 #include "ui/window/live_view.h"
+#include "ui/window/look.h"
 
 namespace {
+
+// CPU time of this thread: a stall measured in it leaves out the time the machine ran others.
+qint64 ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 QByteArray Beacon(int n) {
     std::string frame(39, '\0');
@@ -48,16 +59,20 @@ int main(int argc, char** argv) {
             {QStringLiteral("127.0.0.1"), server.serverPort(), dir.path()});
     };
     window.show();
+    if (argc > 3 && std::string(argv[3]) == "nochart") window.chartStep = nullptr;
 
     QElapsedTimer clock;
     clock.start();
     // The longest time between two runs of the event loop.
     qint64 lastTurn = clock.nsecsElapsed(), longestStall = 0;
+    qint64 lastTurnCpu = ThreadCpuNs(), longestBusy = 0;
     QTimer turns;
     QObject::connect(&turns, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
+        const qint64 now = clock.nsecsElapsed(), cpu = ThreadCpuNs();
         longestStall = std::max(longestStall, now - lastTurn);
+        longestBusy = std::max(longestBusy, cpu - lastTurnCpu);
         lastTurn = now;
+        lastTurnCpu = cpu;
     });
     turns.start(0);
 
@@ -86,19 +101,23 @@ int main(int argc, char** argv) {
         if (n >= seconds * 100) pace.stop();
     });
     pace.start(10);
+    longestStall = longestBusy = 0;
+    lastTurn = clock.nsecsElapsed();
+    lastTurnCpu = ThreadCpuNs();
     while (shownCount < seconds * 100)
         app.processEvents(QEventLoop::WaitForMoreEvents);
     std::sort(delays.begin(), delays.end());
     const auto pct = [&](double p) {
         return delays.empty() ? 0.0
-                              : delays[static_cast<size_t>(p * static_cast<double>(delays.size() - 1))] / 1e6;
+                              : static_cast<double>(delays[static_cast<size_t>(
+                                    p * static_cast<double>(delays.size() - 1))]) / 1e6;
     };
     std::printf("steady 100 frames/s for %d s: delay to the panel median %.1f ms, p99 %.1f ms, "
-                "max %.1f ms; longest event-loop stall %.1f ms\n",
-                seconds, pct(0.5), pct(0.99), pct(1.0), longestStall / 1e6);
+                "max %.1f ms; longest event-loop stall %.1f ms (%.1f ms of CPU)\n",
+                seconds, pct(0.5), pct(0.99), pct(1.0), static_cast<double>(longestStall) / 1e6,
+                static_cast<double>(longestBusy) / 1e6);
 
     // A burst at once.
-    longestStall = 0;
     QByteArray all;
     for (int k = 0; k < burst; ++k)
         all += Beacon(k);
@@ -107,10 +126,15 @@ int main(int argc, char** argv) {
     for (int k = 0; k < burst; ++k)
         sent.push_back(start);
     peer->write(all);
+    longestStall = longestBusy = 0;
+    lastTurn = clock.nsecsElapsed();
+    lastTurnCpu = ThreadCpuNs();
     while (shownCount < target)
         app.processEvents(QEventLoop::WaitForMoreEvents);
-    std::printf("burst of %d frames: all shown after %.0f ms; longest event-loop stall %.1f ms\n",
-                burst, (clock.nsecsElapsed() - start) / 1e6, longestStall / 1e6);
+    std::printf("burst of %d frames: all shown after %.0f ms; longest event-loop stall %.1f ms "
+                "(%.1f ms of CPU)\n",
+                burst, static_cast<double>(clock.nsecsElapsed() - start) / 1e6,
+                static_cast<double>(longestStall) / 1e6, static_cast<double>(longestBusy) / 1e6);
     window.Live().Disconnect();
     return 0;
 }
