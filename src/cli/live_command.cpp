@@ -49,7 +49,7 @@ int RunLive(const Options& o, DecoderState& state, bool ok,
     LiveSession session(state);
     std::string lines;  // the lines of one chunk of bytes, written and flushed together
     session.onFrame = [&](const KissFrame& frame) {
-        lines += FrameLine(state, frame);
+        AppendFrameLine(lines, state, frame);
         lines += '\n';
     };
     session.onRecordingStopped = [&](const std::string& why) {

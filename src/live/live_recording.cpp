@@ -15,15 +15,17 @@ namespace {
 
 void AppendEncoded(std::string& out, std::string_view frame) {
     out.push_back(static_cast<char>(kiss::FEND));
-    for (char ch : frame) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == kiss::FEND || c == kiss::FESC) {
-            out.push_back(static_cast<char>(kiss::FESC));
-            out.push_back(static_cast<char>(c == kiss::FEND ? kiss::TFEND : kiss::TFESC));
-        } else {
-            out.push_back(ch);
-        }
+    // Copy the runs between bytes that need escaping whole; most frames have none.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        const auto c = static_cast<unsigned char>(frame[i]);
+        if (c != kiss::FEND && c != kiss::FESC) continue;
+        out.append(frame.substr(start, i - start));
+        out.push_back(static_cast<char>(kiss::FESC));
+        out.push_back(static_cast<char>(c == kiss::FEND ? kiss::TFEND : kiss::TFESC));
+        start = i + 1;
     }
+    out.append(frame.substr(start));
     out.push_back(static_cast<char>(kiss::FEND));
 }
 

@@ -57,18 +57,32 @@ void LiveSession::FlushRecording() {
     if (!recording_.Flush(clock_()) && onRecordingStopped) onRecordingStopped(recording_.Error());
 }
 
-std::string FrameLine(const DecoderState& s, const KissFrame& frame) {
-    std::string line = s.FrameTime + ' ';
+void AppendFrameLine(std::string& out, const DecoderState& s, const KissFrame& frame) {
+    out += s.FrameTime;
     switch (static_cast<int>(frame.frame.size()) - 1) {
         case 38:
-            return line + "beacon " + std::to_string(s.Count(Group::Beacon));
+            out += " beacon ";
+            out += std::to_string(s.Count(Group::Beacon));
+            break;
         case 96:
-            return line + "wod " + std::to_string(s.Count(Group::Wod));
+            out += " wod ";
+            out += std::to_string(s.Count(Group::Wod));
+            break;
         case 138:
-            return line + "image chunk " + std::to_string(s.Images.ChunkNumber);
+            out += " image chunk ";
+            out += std::to_string(s.Images.ChunkNumber);
+            break;
         default:
-            return line + "other " + std::to_string(frame.frame.size() - 1) + " bytes";
+            out += " other ";
+            out += std::to_string(frame.frame.size() - 1);
+            out += " bytes";
     }
+}
+
+std::string FrameLine(const DecoderState& s, const KissFrame& frame) {
+    std::string line;
+    AppendFrameLine(line, s, frame);
+    return line;
 }
 
 std::string ConnectingText(const std::string& server) {

@@ -65,6 +65,7 @@ class LiveSession {
 // "2026-12-12 21:04:05 beacon 17", "... wod 3", "... image chunk 12", "... other 40 bytes":
 // the frame's time, its kind and its record number, chunk number or length.
 std::string FrameLine(const DecoderState& state, const KissFrame& frame);
+void AppendFrameLine(std::string& out, const DecoderState& state, const KissFrame& frame);
 
 // The status texts of a session, the same in the window and on the command line.
 inline constexpr int kReconnectSeconds = 5;

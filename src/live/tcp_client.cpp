@@ -81,12 +81,18 @@ bool TcpClient::Connect(const ServerAddress& server, int timeoutMs, std::string&
 }
 
 TcpClient::Got TcpClient::Receive(std::string& bytes, int timeoutMs, std::string& error) {
-    bytes.clear();
-    if (fd_ < 0) return Got::Closed;
+    if (fd_ < 0) {
+        bytes.clear();
+        return Got::Closed;
+    }
     pollfd p{fd_, POLLIN, 0};
     const int ready = ::poll(&p, 1, timeoutMs);
-    if (ready <= 0) return Got::Nothing;  // time is up, or a signal came
-    bytes.resize(1 << 16);
+    if (ready <= 0) {  // time is up, or a signal came
+        bytes.clear();
+        return Got::Nothing;
+    }
+    if (bytes.capacity() < (1 << 16)) bytes.reserve(1 << 16);
+    bytes.resize(bytes.capacity());  // no new zero-filling once the buffer has its size
     const ssize_t n = ::read(fd_, bytes.data(), bytes.size());
     if (n > 0) {
         bytes.resize(static_cast<std::size_t>(n));
