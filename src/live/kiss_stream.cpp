@@ -87,7 +87,12 @@ void KissStream::Handle(DecoderState& s, std::string_view piece) {
     if (data[0] == 9) {
         TimeFromKissFrame(s);
         haveTime_ = true;
-        if (onFrame) timeFrame_.assign(unescaped);
+        if (onFrame || beforeDecode) timeFrame_.assign(unescaped);
+        return;
+    }
+    const std::string_view timeFrame = haveTime_ ? std::string_view(timeFrame_) : std::string_view();
+    if (beforeDecode && !beforeDecode(KissFrame{unescaped, timeFrame, arrival_})) {
+        haveTime_ = false;
         return;
     }
     if (options_.arrivalTimes && !haveTime_) FormatUnixMillisTo(s.FrameTime, arrival_);
@@ -96,9 +101,7 @@ void KissStream::Handle(DecoderState& s, std::string_view piece) {
         line.Groups(data, size);  // every byte is logged, even beyond the buffer
     }
     DispatchFrame(s, s.FrameLength - 1);  // the command byte is not part of the frame
-    if (onFrame)
-        onFrame(KissFrame{unescaped, haveTime_ ? std::string_view(timeFrame_) : std::string_view(),
-                          arrival_});
+    if (onFrame) onFrame(KissFrame{unescaped, timeFrame, arrival_});
     haveTime_ = false;
 }
 

@@ -49,6 +49,9 @@ class KissStream {
     // Bytes of the unfinished frame held so far.
     std::size_t Pending() const { return pending_.size(); }
 
+    // Called with each data frame before it is logged and decoded; false skips both (filters,
+    // such as a load that sets duplicate copies aside). Its time is not yet in the state.
+    std::function<bool(const KissFrame&)> beforeDecode;
     // Called after each data frame was decoded (displays, recordings and archives attach here).
     std::function<void(const KissFrame&)> onFrame;
 

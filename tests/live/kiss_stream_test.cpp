@@ -103,6 +103,24 @@ TEST(KissStream, LiveFramesTakeTheTimeFrameBeforeThemElseTheirArrival) {
     EXPECT_EQ(f.Records(Group::Beacon).Find(2)->Time, "2026-12-12 20:56:40");
 }
 
+TEST(KissStream, AFilterBeforeDecodingSkipsFrames) {
+    DecoderState s;
+    s.ResetCounters();
+    KissStream stream;
+    int seen = 0, decoded = 0;
+    stream.beforeDecode = [&](const KissFrame& f) {
+        EXPECT_EQ(test::ToHex(f.timeFrame), "09000001a26c0b2740");
+        return ++seen % 2 == 1;  // every second frame is set aside
+    };
+    stream.onFrame = [&](const KissFrame&) { ++decoded; };
+    stream.Feed(s, TimeFrame(1797109000000) + Beacon(1) + TimeFrame(1797109000000) + Beacon(2) +
+                       TimeFrame(1797109000000) + Beacon(3));
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(decoded, 2);
+    EXPECT_EQ(s.Count(Group::Beacon), 2);
+    EXPECT_EQ(std::count(s.FrameLog.begin(), s.FrameLog.end(), '\n'), 2);
+}
+
 TEST(KissStream, BoundsFramesAndDropsTheUnfinishedOne) {
     DecoderState s;
     s.ResetCounters();
