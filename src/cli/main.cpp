@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/limits_command.h"
 #include "cli/live_command.h"
 #include "cli/options.h"
 #include "io/file_io.h"
@@ -133,6 +134,10 @@ int Finish(DecoderState& state, const Options& o, char separator, bool ok) {
         ok = false;
     }
 
+    LimitsCheck limits;
+    if (!o.limitsFile.empty()) limits = CheckLimitsFile(state, o.limitsFile, std::cout, std::cerr);
+    ok = limits.ok && ok;
+
     if (o.csv) ok = Report(WriteCsvFiles(state, separator)) && ok;
     if (o.tlmRecord)
         ok = Report(WriteTlmFile(state.CurrentFile,
@@ -147,7 +152,7 @@ int Finish(DecoderState& state, const Options& o, char separator, bool ok) {
         std::cerr << "nimbra-cli: " << state.Images.LastWriteError << "\n";
         ok = false;
     }
-    return ok ? 0 : 1;
+    return !ok ? 1 : limits.red ? 3 : 0;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 const char* const kSynopsis =
     "Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD] [--log FILE]\n"
-    "                  [--images DIR] FILE...\n"
+    "                  [--images DIR] [--limits FILE] FILE...\n"
     "Decodes NIMBRA capture files as one load and writes the chosen outputs.\n";
 
 const char* const kDecodeSection =
@@ -21,6 +21,12 @@ const char* const kDecodeSection =
     "  --tlm RECORD   write NAME.tlm with the values at record position RECORD (1 or more)\n"
     "  --log FILE     write the frame log to FILE\n"
     "  --images DIR   write the image files into DIR (default: the current folder)\n";
+
+const char* const kLimitsSection =
+    "  --limits FILE  check every record against the limits in FILE; one line per value\n"
+    "                 outside them, WOD records first, then beacon records:\n"
+    "                 LIMIT;group;record;time;parameter;caption;value;band;side;limit\n"
+    "                 bad lines of FILE are reported on standard error and ignored\n";
 
 const char* const kLiveSection =
     "\n"
@@ -41,7 +47,7 @@ const char* const kClosingSection =
     "The FILEs are read in ascending order of their paths, letter case ignored. NAME is the\n"
     "last FILE's path up to the first \".\" of its file name.\n"
     "Exit status: 0 done, 1 a FILE could not be read or an output could not be written,\n"
-    "2 usage error.\n";
+    "2 usage error, 3 a value is red (--limits) and no other error occurred.\n";
 
 void AddDecodeOptions(CLI::App& app, Options& o) {
     app.add_option_function<std::string>(
@@ -63,6 +69,10 @@ void AddDecodeOptions(CLI::App& app, Options& o) {
     app.add_option("files", o.files);
 }
 
+void AddLimitsOptions(CLI::App& app, Options& o) {
+    app.add_option("--limits", o.limitsFile);
+}
+
 void AddLiveOptions(CLI::App& app, Options& o) {
     CLI::Option* live = app.add_option("--live", o.live);
     app.add_option("--record", o.recordFile)->needs(live);
@@ -73,7 +83,8 @@ void AddLiveOptions(CLI::App& app, Options& o) {
 }  // namespace
 
 std::string Usage() {
-    return std::string(kSynopsis) + kDecodeSection + kLiveSection + kClosingSection;
+    return std::string(kSynopsis) + kDecodeSection + kLimitsSection + kLiveSection +
+           kClosingSection;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -82,6 +93,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     app.set_help_flag();  // our own --help prints Usage()
     app.add_flag("-h,--help", o.help);
     AddDecodeOptions(app, o);
+    AddLimitsOptions(app, o);
     AddLiveOptions(app, o);
     try {
         app.parse(argc, argv);

@@ -19,6 +19,9 @@ struct Options {
     std::string imagesDir;  // empty: the current directory
     std::vector<std::string> files;
 
+    // Checking the load against limits
+    std::string limitsFile;  // empty: no check
+
     // Live reception from a KISS TCP server
     std::string live;        // "HOST:PORT"; empty: decode files
     std::string recordFile;  // empty: nimbra_live_YYYYMMDD_HHMMSS.kss in the current folder

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "limits/limit_set.h"
+
 namespace nimbra::ui {
 
 // A KISS server to receive from and the folder of the session's recording.
@@ -22,6 +24,8 @@ struct WindowSeams {
     std::function<std::optional<QStringList>(const QString& filter)> chooseFiles;
     // A message box with an OK button.
     std::function<void(const QString& title, const QString& text)> showMessage;
+    // The "Limits…" dialog: the limits to save, or no value for Cancel.
+    std::function<std::optional<LimitSet>(const LimitSet& current)> editLimits;
     // The "Connect to KISS Server…" dialog, opened with `defaults`; no value for Cancel.
     std::function<std::optional<LiveServerChoice>(const LiveServerChoice& defaults)> chooseServer;
     // Ends the program once the window has done its part of leaving.
