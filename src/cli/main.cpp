@@ -15,6 +15,7 @@
 
 #include "cli/capture_list.h"
 #include "cli/limits_command.h"
+#include "cli/live_command.h"
 #include "cli/options.h"
 #include "cli/pictures_command.h"
 #include "cli/summary.h"
@@ -123,6 +124,8 @@ std::string OutputsNamedAfter(const std::string& lastFile, const std::string& ou
     return (std::filesystem::path(outDir) / std::filesystem::path(lastFile).filename()).string();
 }
 
+int Finish(DecoderState& state, const Options& o, char separator, Reporter& report);
+
 int Run(const Options& o) {
     CaptureList captures = ExpandCaptureArguments(o.files, o.kind);
     if (!captures.error.empty()) return UsageError(captures.error);
@@ -151,6 +154,11 @@ int Run(const Options& o) {
         std::filesystem::create_directories(o.outDir, ec);
         if (ec) report.Error(o.outDir + ": " + ec.message());
     }
+    if (!o.live.empty())
+        return RunLive(o, state, report.summary.errors.empty(), [&](bool fine) {
+            if (!fine) report.summary.errors.push_back("live session: see the messages above");
+            return Finish(state, o, separator, report);
+        });
 
     PreparePictures(o, state);
 
@@ -167,6 +175,11 @@ int Run(const Options& o) {
         }
         report.summary.files.push_back(read);
     }
+    return Finish(state, o, separator, report);
+}
+
+// The summary lines and the outputs asked for, after a load or a live session.
+int Finish(DecoderState& state, const Options& o, char separator, Reporter& report) {
     RunSummary& sum = report.summary;
     sum.beacon = state.Count(Group::Beacon);
     sum.wod = state.Count(Group::Wod);

@@ -233,6 +233,10 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
                               QKeySequence(Qt::CTRL | Qt::Key_T));
     c.MnuOpenCSV = MenuItem(file, "Open &SatNOGS CSV", "MnuOpenCSV",
                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    c.MnuConnectKiss = file->addAction(QString::fromUtf8("&Connect to KISS Server…"));
+    c.MnuConnectKiss->setObjectName("MnuConnectKiss");
+    c.MnuDisconnect = MenuItem(file, "&Disconnect", "MnuDisconnect");
+    c.MnuDisconnect->setEnabled(false);
     c.MenuFileExit = MenuItem(file, "E&xit", "MenuFileExit", QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* tlm = bar->addMenu(QStringLiteral("&TLM File"));
