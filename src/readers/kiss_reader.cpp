@@ -1,6 +1,7 @@
 // KISS capture files: cut at FEND, unescape, log and dispatch each frame. Command byte 9 marks
 // a time frame, which sets the time of the frames after it and is neither logged nor decoded.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "readers/capture_readers.h"
@@ -17,7 +18,7 @@ bool AllPrintableAscii(const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-void TimeFromKissFrame(DecoderState& s) {
+std::optional<std::int64_t> TimeFromKissFrame(DecoderState& s) {
     const std::size_t payload = s.FrameLength > 1 ? static_cast<std::size_t>(s.FrameLength - 1) : 0;
     const std::uint8_t* text = &s.FrameBuffer[1];
     // gr-satellites writes the reception time as 8 bytes of big-endian milliseconds since 1970
@@ -27,10 +28,12 @@ void TimeFromKissFrame(DecoderState& s) {
         for (int i = 0; i < 8; ++i)
             millis = (millis << 8) | text[i];
         FormatUnixMillisTo(s.FrameTime, millis);
-        return;
+        if (millis > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+        return static_cast<std::int64_t>(millis);
     }
     const std::size_t stored = std::min<std::size_t>(payload, kFrameBufferLast);
     s.FrameTime.assign(reinterpret_cast<const char*>(text), std::min<std::size_t>(stored, 19));
+    return ParseDateTimeMillis(s.FrameTime);
 }
 
 void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hooks) {
@@ -38,6 +41,7 @@ void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hoo
     std::string frame;
     frame.reserve(1024);
     std::size_t start = 0, sinceProgress = 0;
+    std::optional<std::int64_t> timeMs;  // of the last time frame in this file
     for (;;) {
         const void* hit = std::memchr(bytes.data() + start, kiss::FEND, bytes.size() - start);
         if (!hit) break;  // bytes after the last FEND are an unterminated frame: dropped
@@ -57,8 +61,10 @@ void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hoo
         std::memcpy(s.FrameBuffer.data(), data, std::min(size, s.FrameBuffer.size()));
 
         if (data[0] == 9) {
-            TimeFromKissFrame(s);
-        } else {
+            timeMs = TimeFromKissFrame(s);
+        } else if (!hooks.onFrame ||
+                   hooks.onFrame({unescaped.substr(1), timeMs,
+                                  timeMs ? TimeSource::KissTimeFrame : TimeSource::None})) {
             LogLineWriter line(s, static_cast<long long>(size), size);
             line.Groups(data, size);  // every byte is logged, even beyond the buffer
             line.Finish();
