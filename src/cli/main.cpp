@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/archive_command.h"
 #include "cli/options.h"
 #include "io/file_io.h"
 #include "output/exports.h"
@@ -97,17 +98,20 @@ int Run(const Options& o) {
 
     // One open command: the counters restart, then every file in list order.
     state.ResetCounters();
+    ArchiveCommand archive(o);
     for (const auto& f : files) {
         state.CurrentFile = f;
-        LoadResult result = LoadCaptureFile(state, *kindOf(f), f);
+        LoadResult result = LoadCaptureFile(state, *kindOf(f), f, archive.HooksFor(f));
         if (!result.ok) {
             std::cerr << "nimbra-cli: " << f << ": " << result.error << "\n";
             ok = false;
         }
     }
+    ok = archive.Finish(state) && ok;
     std::cout << "Beacons: " << state.Count(Group::Beacon) << "\n"
               << "WOD: " << state.Count(Group::Wod) << "\n"
               << "Image: " << state.ImageFrameCount << "\n";
+    archive.PrintSummary(std::cout);
 
     // Every chunk 0 tried one picture file.
     for (const auto& path : state.Images.FilesWritten)
@@ -152,5 +156,6 @@ int main(int argc, char** argv) {
         std::cout << nimbra::cli::Usage();
         return 0;
     }
+    if (options->archive.info) return nimbra::cli::RunArchiveInfo(*options);
     return nimbra::cli::Run(*options);
 }

@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "telemetry/unix_time.h"
+
 namespace nimbra::cli {
 namespace {
 
@@ -22,6 +24,25 @@ const char* const kDecodeSection =
     "  --log FILE     write the frame log to FILE\n"
     "  --images DIR   write the image files into DIR (default: the current folder)\n";
 
+const char* const kArchiveSection =
+    "\n"
+    "Station archive (every frame kept once per reception, across runs and stations):\n"
+    "  nimbra-cli [options] --archive DB [--dedup] FILE...\n"
+    "  nimbra-cli --archive DB [--from TIME] [--to TIME] [--name NAME] [--csv] [--tlm RECORD]\n"
+    "             [--log FILE] [--images DIR]\n"
+    "  nimbra-cli --archive DB --info\n"
+    "  --archive DB   with FILEs: also add their frames to DB (created when missing);\n"
+    "                 without FILE: load frames from DB and write the chosen outputs\n"
+    "  --from TIME    --to TIME   the UTC range to load, \"YYYY-MM-DD HH:MM:SS\", inclusive;\n"
+    "                 either may be left out (default: everything)\n"
+    "  --name NAME    name the outputs of a load from DB as if NAME were the capture\n"
+    "                 (default: nimbra_archive_YYYYMMDD_YYYYMMDD in the current folder)\n"
+    "  --dedup        keep one copy of each reception of the FILEs, in reception-time order\n"
+    "  --info         show DB's frames per kind, first and last reception, and sources\n"
+    "Copies of one reception: identical bytes received at most 60 s apart, or one of them\n"
+    "without a time; identical WOD frames at any time.\n"
+    "\n";
+
 const char* const kClosingSection =
     "  --help         show this text\n"
     "\n"
@@ -31,18 +52,15 @@ const char* const kClosingSection =
     "2 usage error.\n";
 
 void AddDecodeOptions(CLI::App& app, Options& o) {
-    app.add_option_function<std::string>(
-        "--kind",
-        [&o](const std::string& name) {
-            o.kind = KindFromName(name);
-            if (!o.kind)
-                throw CLI::ValidationError("--kind",
-                                           "unknown kind " + name + " (kiss, text or satnogs)");
-        });
+    app.add_option_function<std::string>("--kind", [&o](const std::string& name) {
+        o.kind = KindFromName(name);
+        if (!o.kind)
+            throw CLI::ValidationError("--kind",
+                                       "unknown kind " + name + " (kiss, text or satnogs)");
+    });
     app.add_flag("--csv", o.csv);
     app.add_option_function<std::int64_t>("--tlm", [&o](std::int64_t record) {
-        if (record < 1)
-            throw CLI::ValidationError("--tlm", "needs a record position of 1 or more");
+        if (record < 1) throw CLI::ValidationError("--tlm", "needs a record position of 1 or more");
         o.tlmRecord = record;
     });
     app.add_option("--log", o.logFile);
@@ -50,10 +68,40 @@ void AddDecodeOptions(CLI::App& app, Options& o) {
     app.add_option("files", o.files);
 }
 
+void AddArchiveOptions(CLI::App& app, Options& o) {
+    ArchiveOptions& a = o.archive;
+    app.add_option("--archive", a.path);
+    auto time = [](const char* name, std::optional<std::int64_t>& out, std::int64_t extra) {
+        return [name, &out, extra](const std::string& text) {
+            const auto ms = ParseDateTimeMillis(text);
+            if (!ms || text.size() != 19)
+                throw CLI::ValidationError(name, "needs a UTC time as \"YYYY-MM-DD HH:MM:SS\"");
+            out = *ms + extra;
+        };
+    };
+    app.add_option_function<std::string>("--from", time("--from", a.fromMs, 0));
+    app.add_option_function<std::string>("--to", time("--to", a.toMs, 999));  // the whole second
+    app.add_option("--name", a.name);
+    app.add_flag("--dedup", a.dedup);
+    app.add_flag("--info", a.info);
+}
+
+// Which archive options go together; empty when they do.
+std::string ArchiveOptionsError(const Options& o) {
+    const ArchiveOptions& a = o.archive;
+    const bool range = a.fromMs || a.toMs || !a.name.empty();
+    if ((range || a.info) && a.path.empty())
+        return "--from, --to, --name and --info need --archive";
+    if (range && !o.files.empty()) return "--from, --to and --name load from the archive: no FILE";
+    if (a.info && (!o.files.empty() || range)) return "--info takes no FILE and no range";
+    if (a.dedup && o.files.empty()) return "--dedup needs FILEs";
+    return "";
+}
+
 }  // namespace
 
 std::string Usage() {
-    return std::string(kSynopsis) + kDecodeSection + kClosingSection;
+    return std::string(kSynopsis) + kDecodeSection + kArchiveSection + kClosingSection;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -62,6 +110,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     app.set_help_flag();  // our own --help prints Usage()
     app.add_flag("-h,--help", o.help);
     AddDecodeOptions(app, o);
+    AddArchiveOptions(app, o);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -73,7 +122,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             error = "an empty file name was given";
             return std::nullopt;
         }
-    if (!o.help && o.files.empty()) {
+    if (error = ArchiveOptionsError(o); !o.help && !error.empty()) return std::nullopt;
+    if (!o.help && o.files.empty() && o.archive.path.empty()) {
         error = "no capture file given";
         return std::nullopt;
     }

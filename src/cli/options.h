@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/archive_options.h"
 #include "readers/capture_readers.h"
 
 namespace nimbra::cli {
@@ -18,6 +19,8 @@ struct Options {
     std::string logFile;    // empty: no log written
     std::string imagesDir;  // empty: the current directory
     std::vector<std::string> files;
+
+    ArchiveOptions archive;
 
     bool help = false;
 };
