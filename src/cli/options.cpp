@@ -52,15 +52,18 @@ const char* const kClosingSection =
     "2 usage error.\n";
 
 void AddDecodeOptions(CLI::App& app, Options& o) {
-    app.add_option_function<std::string>("--kind", [&o](const std::string& name) {
-        o.kind = KindFromName(name);
-        if (!o.kind)
-            throw CLI::ValidationError("--kind",
-                                       "unknown kind " + name + " (kiss, text or satnogs)");
-    });
+    app.add_option_function<std::string>(
+        "--kind",
+        [&o](const std::string& name) {
+            o.kind = KindFromName(name);
+            if (!o.kind)
+                throw CLI::ValidationError("--kind",
+                                           "unknown kind " + name + " (kiss, text or satnogs)");
+        });
     app.add_flag("--csv", o.csv);
     app.add_option_function<std::int64_t>("--tlm", [&o](std::int64_t record) {
-        if (record < 1) throw CLI::ValidationError("--tlm", "needs a record position of 1 or more");
+        if (record < 1)
+            throw CLI::ValidationError("--tlm", "needs a record position of 1 or more");
         o.tlmRecord = record;
     });
     app.add_option("--log", o.logFile);
