@@ -74,6 +74,7 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
             // WAL: a window may read while a command line adds. NORMAL syncing loses nothing
             // committed when a process dies, only the last batches on a power cut.
             db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+            db.Exec("PRAGMA cache_size=-65536");  // 64 MiB: the hash index stays in memory
             archive_schema::CreateOrMigrate(db);
         }
         if (options.maxBytes > 0) {
@@ -106,15 +107,16 @@ bool Archive::Fail(const std::exception& e) {
 }
 
 void Archive::Begin() {
+    sql::Database& db = *db_;
     if (!insertFrame_) {
-        sql::Database& db = *db_;
         find_ = std::make_unique<sql::Statement>(
-            db, "SELECT id, time_ms, bytes FROM frames WHERE hash = ?1 ORDER BY id");
+            db, "SELECT id, time_ms, bytes, source_id FROM frames WHERE hash = ?1 ORDER BY id");
         insertFrame_ = std::make_unique<sql::Statement>(
             db,
-            "INSERT INTO frames(hash, time_ms, time_source, kind, bytes) VALUES(?1,?2,?3,?4,?5)");
+            "INSERT INTO frames(hash, time_ms, time_source, kind, source_id, bytes)"
+            " VALUES(?1,?2,?3,?4,?5,?6)");
         updateTime_ = std::make_unique<sql::Statement>(
-            db, "UPDATE frames SET time_ms = ?2, time_source = ?3 WHERE id = ?1");
+            db, "UPDATE frames SET time_ms = ?2, time_source = ?3, source_id = ?4 WHERE id = ?1");
         insertCopy_ = std::make_unique<sql::Statement>(
             db, "INSERT OR IGNORE INTO copies(frame_id, source_id, time_ms) VALUES(?1,?2,?3)");
         findSource_ =
@@ -122,7 +124,17 @@ void Archive::Begin() {
         insertSource_ =
             std::make_unique<sql::Statement>(db, "INSERT INTO sources(name) VALUES(?1)");
     }
-    batch_ = std::make_unique<sql::Transaction>(*db_);
+    batch_ = std::make_unique<sql::Transaction>(db);
+    // The filter is rebuilt when another connection has committed since it was built.
+    const auto version = db.QueryInt("PRAGMA data_version");
+    if (seen_.empty() || version != dataVersion_) {
+        seen_.assign(kFilterWords, 0);
+        sql::Statement all(db, "SELECT hash FROM frames");
+        while (all.Step())
+            Remember(all.Int(0));
+        dataVersion_ = version;
+        sourceIds_.clear();
+    }
 }
 
 std::int64_t Archive::SourceId(const std::string& source) {
@@ -139,7 +151,7 @@ std::int64_t Archive::SourceId(const std::string& source) {
         id = sqlite3_last_insert_rowid(db_->handle());
     }
     findSource_->Reset();
-    // A rolled-back batch may take a new source's row with it: the cache lives per batch.
+    // A rolled-back batch may take a new source's row with it: the cache is cleared then.
     sourceIds_.emplace(source, id);
     return id;
 }
@@ -156,41 +168,53 @@ AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source) {
         const FrameKind kind = KindOfLength(frame.bytes.size());
         const std::int64_t hash = HashBytes(frame.bytes);
         const std::int64_t sourceId = SourceId(source);
+        const std::int64_t copyTime = frame.timeMs.value_or(archive_schema::kNoTime);
 
-        std::optional<std::int64_t> frameId;
-        find_->Bind(1, hash);
-        while (find_->Step()) {
-            const auto kept = find_->OptionalInt(1);
-            if (find_->Blob(2) != frame.bytes || !SameReception(kind, frame.timeMs, kept)) continue;
-            frameId = find_->Int(0);
-            if (EarlierTime(frame.timeMs, kept)) {
+        bool known = false;
+        if (MaybeSeen(hash)) {
+            find_->Bind(1, hash);
+            while (find_->Step()) {
+                const auto kept = find_->OptionalInt(1);
+                if (find_->Blob(2) != frame.bytes || !SameReception(kind, frame.timeMs, kept))
+                    continue;
+                known = true;
+                const std::int64_t id = find_->Int(0), keptSource = find_->Int(3);
                 find_->Reset();
-                updateTime_->Bind(1, *frameId).Bind(2, frame.timeMs);
-                updateTime_->Bind(3, static_cast<std::int64_t>(frame.timeSource));
-                updateTime_->Step();
-                updateTime_->Reset();
+                if (EarlierTime(frame.timeMs, kept)) {
+                    // The earlier copy goes into the row; the row's copy joins the others.
+                    insertCopy_->Bind(1, id).Bind(2, keptSource);
+                    insertCopy_->Bind(3, kept.value_or(archive_schema::kNoTime));
+                    insertCopy_->Step();
+                    insertCopy_->Reset();
+                    updateTime_->Bind(1, id).Bind(2, frame.timeMs);
+                    updateTime_->Bind(3, static_cast<std::int64_t>(frame.timeSource));
+                    updateTime_->Bind(4, sourceId);
+                    updateTime_->Step();
+                    updateTime_->Reset();
+                } else if (keptSource != sourceId ||
+                           kept.value_or(archive_schema::kNoTime) != copyTime) {
+                    insertCopy_->Bind(1, id).Bind(2, sourceId).Bind(3, copyTime);
+                    insertCopy_->Step();
+                    insertCopy_->Reset();
+                }
+                break;
             }
-            break;
+            find_->Reset();
         }
-        find_->Reset();
-
-        if (!frameId) {
+        if (!known) {
             insertFrame_->Bind(1, hash).Bind(2, frame.timeMs);
             insertFrame_->Bind(3, static_cast<std::int64_t>(frame.timeSource));
-            insertFrame_->Bind(4, static_cast<std::int64_t>(kind)).BindBlob(5, frame.bytes);
+            insertFrame_->Bind(4, static_cast<std::int64_t>(kind)).Bind(5, sourceId);
+            insertFrame_->BindBlob(6, frame.bytes);
             insertFrame_->Step();
             insertFrame_->Reset();
+            Remember(hash);
         }
-        const std::int64_t id = frameId ? *frameId : sqlite3_last_insert_rowid(db_->handle());
-        insertCopy_->Bind(1, id).Bind(2, sourceId);
-        insertCopy_->Bind(3, frame.timeMs.value_or(archive_schema::kNoTime));
-        insertCopy_->Step();
-        insertCopy_->Reset();
-
         if (++inBatch_ >= kBatchFrames && !Commit()) return AddOutcome::Failed;
-        return frameId ? AddOutcome::Known : AddOutcome::New;
+        return known ? AddOutcome::Known : AddOutcome::New;
     } catch (const std::exception& e) {
         sourceIds_.clear();
+        seen_.clear();
         Fail(e);
         return AddOutcome::Failed;
     }
@@ -205,6 +229,7 @@ bool Archive::Commit() {
         return true;
     } catch (const std::exception& e) {
         sourceIds_.clear();
+        seen_.clear();
         return Fail(e);
     }
 }

@@ -23,7 +23,7 @@ std::string SourceFilter(const ArchiveRange& range, int firstParameter) {
     std::string list;
     for (std::size_t i = 0; i < range.sources.size(); ++i)
         list += (i ? ",?" : "?") + std::to_string(firstParameter + static_cast<int>(i));
-    return " AND EXISTS(SELECT 1 FROM copies c JOIN sources s ON s.id = c.source_id"
+    return " AND EXISTS(SELECT 1 FROM all_copies c JOIN sources s ON s.id = c.source_id"
            " WHERE c.frame_id = frames.id AND s.name IN (" +
            list + "))";
 }
@@ -81,7 +81,7 @@ std::optional<ArchiveInfo> Archive::Info() {
         sql::Statement sources(
             *db_,
             "SELECT s.name, count(DISTINCT c.frame_id), count(*) FROM sources s"
-            " JOIN copies c ON c.source_id = s.id GROUP BY s.id ORDER BY s.name");
+            " JOIN all_copies c ON c.source_id = s.id GROUP BY s.id ORDER BY s.name");
         while (sources.Step())
             info.sources.push_back({std::string(sources.Text(0)), sources.Int(1), sources.Int(2)});
         return info;
@@ -96,7 +96,7 @@ std::vector<SourceCount> Archive::SourcesOf(std::int64_t frameId) {
     try {
         sql::Statement st(
             *db_,
-            "SELECT s.name, count(*) FROM copies c JOIN sources s ON s.id = c.source_id"
+            "SELECT s.name, count(*) FROM all_copies c JOIN sources s ON s.id = c.source_id"
             " WHERE c.frame_id = ?1 GROUP BY s.id ORDER BY s.name");
         st.Bind(1, frameId);
         while (st.Step())
