@@ -149,7 +149,8 @@ class LayoutTest : public QObject {
         QCOMPARE(Captions(bar->actions()), QStringList({"File", "TLM File", "Info"}));
         QCOMPARE(Captions(t.Find<QMenu>("MnuFile")->actions()),
                  QStringList({"Open Kiss File", "Open Textfile (gr-satellites)", "Open SatNOGS CSV",
-                              "Exit"}));
+                              "Open Archive…", "", "Keep Frames in the Archive",
+                              "Merge Duplicate Frames", "", "Exit"}));
         QCOMPARE(Captions(t.Find<QMenu>("MnuSettings")->actions()),
                  QStringList({"Write CSV File", "Write TLM File"}));
         QVERIFY(!bar->actions().at(2)->menu());  // the Info title is the command itself

@@ -1,6 +1,7 @@
 // Runs one suite of the window tests, named by the first argument; the rest goes to QtTest.
 #include <QApplication>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 #include <functional>
@@ -12,6 +13,11 @@
 #include "ui/window_test_support.h"
 
 int main(int argc, char** argv) {
+    // Loads keep their frames in the archive and settings are remembered: both go to folders
+    // of the test's own, never the user's.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());  // suites that need another separator set it themselves
 
@@ -20,7 +26,7 @@ int main(int argc, char** argv) {
         {"layout", MakeLayoutTest},         {"configuration", MakeConfigurationTest},
         {"navigation", MakeNavigationTest}, {"open_commands", MakeOpenCommandsTest},
         {"image_tab", MakeImageTabTest},    {"exports_menu", MakeExportsMenuTest},
-        {"charts", MakeChartsTest},
+        {"charts", MakeChartsTest},         {"archive_menu", MakeArchiveMenuTest},
     };
     const auto suite = argc > 1 ? suites.find(argv[1]) : suites.end();
     if (suite == suites.end()) {

@@ -26,6 +26,7 @@ std::unique_ptr<QObject> MakeOpenCommandsTest();
 std::unique_ptr<QObject> MakeImageTabTest();
 std::unique_ptr<QObject> MakeExportsMenuTest();
 std::unique_ptr<QObject> MakeChartsTest();
+std::unique_ptr<QObject> MakeArchiveMenuTest();
 
 // The texts of a list's lines, in order.
 inline QStringList Lines(const QListWidget* list) {

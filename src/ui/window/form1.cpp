@@ -1,5 +1,7 @@
 #include "ui/window/form1.h"
 
+#include <QMenu>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,6 +15,7 @@
 #include <QScrollBar>
 
 #include "output/exports.h"
+#include "ui/window/archive_menu.h"
 #include "ui/window/chart_wiring.h"
 #include "ui/window/configuration.h"
 #include "ui/window/debug_tab.h"
@@ -35,6 +38,13 @@ QStringList LocalFiles(const QMimeData* mime) {
     for (const QUrl& url : mime->urls())
         if (url.isLocalFile()) files << url.toLocalFile();
     return files;
+}
+
+// The menu an item sits in.
+QMenu* FileMenu(QAction* item) {
+    for (QObject* o : item->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(o)) return menu;
+    return nullptr;
 }
 
 }  // namespace
@@ -60,6 +70,8 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     images_ = std::make_unique<ImageTab>(state_.Images, c_);
     open_ =
         std::make_unique<OpenCommands>(state_, c_, *panel_, *navigator_, *debug_, *images_, seams);
+    archive_ = std::make_unique<ArchiveMenu>(*this, FileMenu(c_.MenuFileExit), c_.MenuFileExit,
+                                             state_, c_, *open_, seams);
 
     seams.chooseFiles = [this](const QString& filter) -> std::optional<QStringList> {
         const QStringList paths = QFileDialog::getOpenFileNames(this, QString(), QString(), filter);
@@ -109,6 +121,7 @@ void Form1::ConnectControls() {
         for (QAction* a :
              {c_.MnuOpenKissFile, c_.MenuFileOpen, c_.MnuOpenCSV, c_.WriteCSVFile, c_.WriteTLMFile})
             a->setEnabled(!loading);
+        archive_->OpenArchive()->setEnabled(!loading);
     };
 }
 

@@ -20,6 +20,7 @@ class QRadioButton;
 
 namespace nimbra::ui {
 
+class ArchiveMenu;
 class DebugTab;
 class ImageTab;
 class Info;
@@ -71,6 +72,7 @@ class Form1 : public QMainWindow {
     void WriteTlm();
     void ShowInfo();
     Info* InfoWindow() const { return info_; }
+    ArchiveMenu* Archive() const { return archive_.get(); }
     // File, Exit and closing the window: the current picture is written once, then the
     // program ends.
     void LeaveProgram();
@@ -96,6 +98,7 @@ class Form1 : public QMainWindow {
     std::unique_ptr<DebugTab> debug_;
     std::unique_ptr<ImageTab> images_;
     std::unique_ptr<OpenCommands> open_;
+    std::unique_ptr<ArchiveMenu> archive_;
     Info* info_ = nullptr;
     bool leaving_ = false;
 };
