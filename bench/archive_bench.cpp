@@ -124,6 +124,14 @@ int main(int argc, char** argv) {
     {
         std::string error;
         auto archive = nimbra::Archive::Open(dir + "/add.sqlite", error);
+        {
+            const double cpu = CpuSeconds();
+            long n = 0;
+            archive->ForEachFrame({}, [&](const nimbra::StoredFrame&) { ++n; });
+            const double cpuSeconds = CpuSeconds() - cpu;
+            std::printf("\nrange read alone: %ld frames, %.3f s cpu (%.0f frames/cpu-s)", n,
+                        cpuSeconds, static_cast<double>(n) / cpuSeconds);
+        }
         nimbra::DecoderState state;
         state.Images.directory = dir + "/img";
         std::filesystem::create_directories(state.Images.directory);

@@ -23,9 +23,12 @@ ArchiveLoadResult LoadArchiveRange(DecoderState& state, Archive& archive,
                                    const ArchiveRange& range) {
     ArchiveLoadResult result;
     result.ok = archive.ForEachFrame(range, [&](const StoredFrame& f) {
+        const auto beacons = state.Count(Group::Beacon), wods = state.Count(Group::Wod);
         ReplayFrame(state, f.bytes, f.timeMs);
         ++result.frames;
-        result.frameIds.push_back(f.id);
+        if (state.Count(Group::Beacon) > beacons)
+            result.beaconOrigins.push_back({f.id, f.timeSource});
+        if (state.Count(Group::Wod) > wods) result.wodOrigins.push_back({f.id, f.timeSource});
         if (f.timeMs) {
             if (!result.firstMs) result.firstMs = f.timeMs;
             result.lastMs = f.timeMs;
@@ -33,6 +36,19 @@ ArchiveLoadResult LoadArchiveRange(DecoderState& state, Archive& archive,
     });
     if (!result.ok) result.error = archive.Error();
     return result;
+}
+
+std::string ProvenanceText(Archive& archive, const ArchiveLoadResult::Origin& origin) {
+    std::string names;
+    std::int64_t copies = 0;
+    for (const auto& s : archive.SourcesOf(origin.frameId)) {
+        const auto slash = s.source.find_last_of('/');
+        names += (names.empty() ? "" : ", ") +
+                 (slash == std::string::npos ? s.source : s.source.substr(slash + 1));
+        copies += s.copies;
+    }
+    return std::string("time from ") + TimeSourceText(origin.timeSource) + "; " + names + ": " +
+           std::to_string(copies) + (copies == 1 ? " copy" : " copies");
 }
 
 std::string ArchiveLoadName(const ArchiveRange& range, const ArchiveLoadResult& loaded) {

@@ -23,12 +23,21 @@ struct ArchiveLoadResult {
     std::string error;
     std::int64_t frames = 0;
     std::optional<std::int64_t> firstMs, lastMs;  // of the frames loaded
-    std::vector<std::int64_t> frameIds;           // in the order decoded
+    // The frame behind each record of the load: entry n - 1 for record n of the group.
+    struct Origin {
+        std::int64_t frameId;
+        TimeSource timeSource;
+    };
+    std::vector<Origin> beaconOrigins, wodOrigins;
 };
 
 // Decodes the frames of `range` (see ArchiveRange).
 ArchiveLoadResult LoadArchiveRange(DecoderState& state, Archive& archive,
                                    const ArchiveRange& range);
+
+// Where a record came from: "KISS time frame; station-a.csv, station-b.csv: 2 copies" (the
+// sources by file name).
+std::string ProvenanceText(Archive& archive, const ArchiveLoadResult::Origin& origin);
 
 // "nimbra_archive_YYYYMMDD_YYYYMMDD": the range's first and last day, each end taken from the
 // frames loaded where the range leaves it open ("nimbra_archive" without any time).

@@ -3,6 +3,7 @@
 // own XDG_DATA_HOME (set by main.cpp).
 #include <QFileInfo>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 
@@ -63,6 +64,10 @@ class ArchiveMenuTest : public QObject {
         QCOMPARE(t.window->State().Count(Group::Beacon), 10);
         QCOMPARE(t.window->CurrentFile(), t.Path("nimbra_archive_20240101_20240101"));
         QVERIFY(t.window->windowTitle().endsWith("nimbra_archive_20240101_20240101"));
+        const QString provenance = QStringLiteral(
+            "Beacon: time from KISS time frame; station-a.kss, station-b.kss: 2 copies");
+        QCOMPARE(t.window->Archive()->Provenance(), provenance);
+        QCOMPARE(t.Find<QScrollBar>("HScroll1")->toolTip(), provenance);
 
         t.window->Archive()->chooseRange = [](const QStringList&) {
             return std::optional<ArchiveRange>();  // Cancel

@@ -8,7 +8,9 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSettings>
+#include <algorithm>
 
 #include "archive/archive_load.h"
 #include "ui/window/archive_dialog.h"
@@ -60,6 +62,7 @@ ArchiveMenu::ArchiveMenu(QMainWindow& window, QMenu* file, QAction* before, Deco
             range.sources.push_back(ToPath(s));
         return range;
     };
+    QObject::connect(c_.HScroll1, &QScrollBar::valueChanged, &window, [this] { ShowProvenance(); });
     open_.frameHookFor = [this](const QString& path) { return HookFor(path); };
     open_.afterFiles = [this] { return AfterFiles(); };
 }
@@ -103,6 +106,9 @@ std::function<bool(const ReceivedFrame&)> ArchiveMenu::HookFor(const QString& pa
 }
 
 QString ArchiveMenu::AfterFiles() {
+    rangeArchive_.reset();  // an ordinary load: its records come from its files
+    rangeLoad_ = {};
+    ShowProvenance();
     QStringList problems;
     if (keepFrames_->isChecked() && !archive_ && !lastOpenProblem_.isEmpty())
         problems << lastOpenProblem_;
@@ -124,7 +130,7 @@ void ArchiveMenu::RunOpenArchive() {
     std::string error;
     Archive::Options readOnly;
     readOnly.readOnly = true;
-    std::unique_ptr<Archive> archive = Archive::Open(ArchivePath(), error, readOnly);
+    auto archive = Archive::Open(ArchivePath(), error, readOnly);
     if (!archive) {
         if (seams_.showMessage)
             seams_.showMessage(QStringLiteral("NIMBRA Telemetry Decoder"), ToQ(error));
@@ -143,16 +149,35 @@ void ArchiveMenu::RunOpenArchive() {
     const QString folder = open_.List3().isEmpty() && state_.CurrentFile.empty()
                                ? QDir::homePath()
                                : QFileInfo(FromPath(state_.CurrentFile)).absolutePath();
-    ArchiveLoadResult loaded;
+    rangeArchive_ = std::move(archive);
     open_.LoadDecoded(folder + QStringLiteral("/nimbra_archive"), [&]() -> QString {
-        loaded = LoadArchiveRange(state_, *archive, *range);
+        rangeLoad_ = LoadArchiveRange(state_, *rangeArchive_, *range);
         state_.CurrentFile =
-            ToPath(folder + QLatin1Char('/') + ToQ(ArchiveLoadName(*range, loaded)));
+            ToPath(folder + QLatin1Char('/') + ToQ(ArchiveLoadName(*range, rangeLoad_)));
         c_.Text4->setText(FromPath(state_.CurrentFile));
-        return loaded.ok ? QString() : ToQ(loaded.error);
+        return rangeLoad_.ok ? QString() : ToQ(rangeLoad_.error);
     });
+    ShowProvenance();
     window_.setWindowTitle(QStringLiteral("NIMBRA Telemetry Decoder - ") +
                            QFileInfo(FromPath(state_.CurrentFile)).fileName());
+}
+
+QString ArchiveMenu::Provenance() const {
+    if (!rangeArchive_) return {};
+    const auto at = static_cast<std::size_t>(std::max(c_.HScroll1->value(), 1) - 1);
+    QStringList lines;
+    auto line = [&](const char* group, const std::vector<ArchiveLoadResult::Origin>& origins) {
+        if (at < origins.size())
+            lines << QString::fromLatin1(group) + QStringLiteral(": ") +
+                         ToQ(ProvenanceText(*rangeArchive_, origins[at]));
+    };
+    line("Beacon", rangeLoad_.beaconOrigins);
+    line("WOD", rangeLoad_.wodOrigins);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void ArchiveMenu::ShowProvenance() {
+    c_.HScroll1->setToolTip(Provenance());
 }
 
 }  // namespace nimbra::ui

@@ -11,6 +11,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_feeder.h"
+#include "archive/archive_load.h"
 #include "archive/reception_merger.h"
 #include "telemetry/decoder_state.h"
 #include "ui/window/form1_layout.h"
@@ -45,10 +46,14 @@ class ArchiveMenu {
     static std::string ArchivePath();
     // "Open Archive…": asks for the range, then loads it as any other load.
     void RunOpenArchive();
+    // Where the shown record came from, after a load from the archive (the record slider's
+    // tooltip): "Beacon: time from …; station-a.csv, station-b.csv: 2 copies"; empty otherwise.
+    QString Provenance() const;
 
   private:
     std::function<bool(const ReceivedFrame&)> HookFor(const QString& path);
     QString AfterFiles();
+    void ShowProvenance();
     Archive* Opened(QString& problem);
 
     QMainWindow& window_;
@@ -63,6 +68,8 @@ class ArchiveMenu {
     std::string openedPath_;
     QString lastOpenProblem_;
     std::unique_ptr<ReceptionMerger> merger_;
+    std::unique_ptr<Archive> rangeArchive_;  // the archive the shown load came from
+    ArchiveLoadResult rangeLoad_;
     std::unique_ptr<ArchiveFeeder> feeder_;
 };
 
