@@ -698,6 +698,9 @@ int main(int argc, char** argv) {
     QTemporaryDir archiveHome;
     qputenv("XDG_DATA_HOME", archiveHome.path().toUtf8());
     qInstallMessageHandler(QuietPlatformNotes);
+    // The windows keep their settings (limits.csv) in a folder of their own, not the user's.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     if (argc >= 2 && std::strcmp(argv[1], "--child-startup") == 0) return ChildStartup(1, argv);
     if (argc >= 3 && std::strcmp(argv[1], "--child-memory") == 0)
         return ChildMemory(1, argv, argv[2]);

@@ -42,7 +42,7 @@ std::string ReasonFor(const sql::SqliteError& e) {
 }  // namespace
 
 std::string DefaultArchivePath() {
-    return XdgDataHome() + "/nimbra/archive.sqlite";
+    return DataHome() + "/nimbra/archive.sqlite";
 }
 
 std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& error,

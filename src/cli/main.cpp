@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/archive_command.h"
+#include "cli/limits_command.h"
 #include "cli/options.h"
 #include "io/file_io.h"
 #include "output/exports.h"
@@ -127,6 +128,10 @@ int Run(const Options& o) {
         ok = false;
     }
 
+    LimitsCheck limits;
+    if (!o.limitsFile.empty()) limits = CheckLimitsFile(state, o.limitsFile, std::cout, std::cerr);
+    ok = limits.ok && ok;
+
     if (o.csv) ok = Report(WriteCsvFiles(state, separator)) && ok;
     if (o.tlmRecord)
         ok = Report(WriteTlmFile(state.CurrentFile,
@@ -141,7 +146,7 @@ int Run(const Options& o) {
         std::cerr << "nimbra-cli: " << state.Images.LastWriteError << "\n";
         ok = false;
     }
-    return ok ? 0 : 1;
+    return !ok ? 1 : limits.red ? 3 : 0;
 }
 
 }  // namespace

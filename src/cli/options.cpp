@@ -12,7 +12,7 @@ namespace {
 
 const char* const kSynopsis =
     "Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD] [--log FILE]\n"
-    "                  [--images DIR] FILE...\n"
+    "                  [--images DIR] [--limits FILE] FILE...\n"
     "Decodes NIMBRA capture files as one load and writes the chosen outputs.\n";
 
 const char* const kDecodeSection =
@@ -42,6 +42,11 @@ const char* const kArchiveSection =
     "Copies of one reception: identical bytes received at most 60 s apart, or one of them\n"
     "without a time; identical WOD frames at any time.\n"
     "\n";
+const char* const kLimitsSection =
+    "  --limits FILE  check every record against the limits in FILE; one line per value\n"
+    "                 outside them, WOD records first, then beacon records:\n"
+    "                 LIMIT;group;record;time;parameter;caption;value;band;side;limit\n"
+    "                 bad lines of FILE are reported on standard error and ignored\n";
 
 const char* const kClosingSection =
     "  --help         show this text\n"
@@ -49,7 +54,7 @@ const char* const kClosingSection =
     "The FILEs are read in ascending order of their paths, letter case ignored. NAME is the\n"
     "last FILE's path up to the first \".\" of its file name.\n"
     "Exit status: 0 done, 1 a FILE could not be read or an output could not be written,\n"
-    "2 usage error.\n";
+    "2 usage error, 3 a value is red (--limits) and no other error occurred.\n";
 
 void AddDecodeOptions(CLI::App& app, Options& o) {
     app.add_option_function<std::string>(
@@ -101,10 +106,15 @@ std::string ArchiveOptionsError(const Options& o) {
     return "";
 }
 
+void AddLimitsOptions(CLI::App& app, Options& o) {
+    app.add_option("--limits", o.limitsFile);
+}
+
 }  // namespace
 
 std::string Usage() {
-    return std::string(kSynopsis) + kDecodeSection + kArchiveSection + kClosingSection;
+    return std::string(kSynopsis) + kDecodeSection + kLimitsSection + kArchiveSection +
+           kClosingSection;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -114,6 +124,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     app.add_flag("-h,--help", o.help);
     AddDecodeOptions(app, o);
     AddArchiveOptions(app, o);
+    AddLimitsOptions(app, o);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

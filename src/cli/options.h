@@ -21,6 +21,8 @@ struct Options {
     std::vector<std::string> files;
 
     ArchiveOptions archive;
+    // Checking the load against limits
+    std::string limitsFile;  // empty: no check
 
     bool help = false;
 };

@@ -1,11 +1,15 @@
-// Where per-user data lives on a Linux desktop (the XDG base directory rules).
+// Where the programs keep their settings and data on a Linux desktop (XDG base directories).
 #pragma once
 
 #include <string>
 
 namespace nimbra {
 
-// $XDG_DATA_HOME when it is set to an absolute path, else $HOME/.local/share.
-std::string XdgDataHome();
+// $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config.
+std::string ConfigHome();
+// The settings folder of this program: ConfigHome()/nimbra.
+std::string NimbraConfigDir();
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
+std::string DataHome();
 
 }  // namespace nimbra

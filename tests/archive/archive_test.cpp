@@ -35,9 +35,9 @@ TEST(XdgPaths, DataHomeAndDefaultArchive) {
     setenv("XDG_DATA_HOME", "/srv/data", 1);
     EXPECT_EQ(DefaultArchivePath(), "/srv/data/nimbra/archive.sqlite");
     setenv("XDG_DATA_HOME", "relative", 1);  // ignored, as the rules say
-    EXPECT_EQ(XdgDataHome(), std::string(std::getenv("HOME")) + "/.local/share");
+    EXPECT_EQ(DataHome(), std::string(std::getenv("HOME")) + "/.local/share");
     unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(XdgDataHome(), std::string(std::getenv("HOME")) + "/.local/share");
+    EXPECT_EQ(DataHome(), std::string(std::getenv("HOME")) + "/.local/share");
     if (oldData) setenv("XDG_DATA_HOME", keep.c_str(), 1);
 }
 

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/limits_command.h"
 #include "export_test_support.h"
 #include "output/exports.h"
 #include "readers/capture_readers.h"
@@ -151,6 +155,63 @@ TEST(Cli, DecimalSeparatorOfTheUsersLocale) {
     std::string expected = test::ReadFile(std::string(NIMBRA_GOLDEN) + "/captures_beacon.csv");
     std::replace(expected.begin(), expected.end(), '.', ',');
     EXPECT_EQ(test::ReadFile(dir / "pass_beacon.csv"), expected);
+}
+
+TEST(Cli, LimitsPrintOneLinePerValueOutsideAndExitWithThreeOnRed) {
+    test::TempDir dir;
+    CopyCapture("pdu_ts.txt", dir / "pass.txt");
+    test::WriteFile(dir / "limits.csv",
+                    "# station limits\n"
+                    "34;1;2;9;10\n"
+                    "5;;;100;110\n"
+                    "7;x;;;\n"
+                    "23;;;20;\n");
+    test::WriteFile(dir / "amber.csv", "34;;;9;\n");
+    const CliRun red = RunCli(dir, "--limits limits.csv --images . pass.txt");
+    EXPECT_EQ(red.exitCode, 3) << red.err;
+    EXPECT_EQ(red.err,
+              "nimbra-cli: limits.csv line 4: red_low \"x\" is not a number (line ignored)\n");
+    EXPECT_EQ(red.out,
+              "Beacons: 6\nWOD: 3\nImage: 6\n"
+              "./img_000.jpg has been written\n"
+              "LIMIT;wod;1;2020-09-13 12:26:33;23;Solar 0 Volt;25.71;amber;high;20\n"
+              "LIMIT;wod;1;2020-09-13 12:26:33;34;Battery Volt;9.185;amber;high;9\n"
+              "LIMIT;wod;3;2020-09-13 13:26:40;34;Battery Volt;0.949;red;low;1\n"
+              "LIMIT;beacon;4;2020-09-13 12:28:20;5;EPS Temp 1;119;red;high;110\n"
+              "LIMIT;beacon;6;2020-09-13 12:29:20;5;EPS Temp 1;107;amber;high;100\n"
+              "./img_001.jpg has been written\n");
+
+    struct Case {
+        const char* args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"--limits amber.csv --images . pass.txt", 0},            // amber only
+        {"--limits missing.csv --images . pass.txt", 1},          // no limits file
+        {"--limits limits.csv --images . pass.txt gone.txt", 1},  // red, but a file is missing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(RunCli(dir, c.args).exitCode, c.exitCode);
+    }
+}
+
+TEST(Cli, LimitAlertsAsJsonCarryTheSameFields) {
+    test::TempDir dir;
+    test::WriteFile(dir / "limits.csv", "34;1;;;\n5;;;;x\n");
+    DecoderState s;
+    s.Images.directory = dir.path();
+    s.ResetCounters();
+    ASSERT_TRUE(LoadCaptureFile(s, CaptureKind::Text, test::Fixture("captures/pdu_ts.txt")).ok);
+    nlohmann::json alerts = nlohmann::json::array();
+    std::ostringstream err;
+    const cli::LimitsCheck check = cli::CheckLimitsFileJson(s, dir / "limits.csv", alerts, err);
+    EXPECT_TRUE(check.ok);
+    EXPECT_TRUE(check.red);
+    EXPECT_NE(err.str().find("limits.csv line 2: "), std::string::npos);
+    EXPECT_EQ(alerts, nlohmann::json::parse(R"([{"group": "wod", "record": 3,
+        "time": "2020-09-13 13:26:40", "parameter": 34, "caption": "Battery Volt",
+        "value": 0.949, "band": "red", "side": "low", "limit": 1.0}])"));
 }
 
 }  // namespace

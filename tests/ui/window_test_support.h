@@ -27,6 +27,7 @@ std::unique_ptr<QObject> MakeImageTabTest();
 std::unique_ptr<QObject> MakeExportsMenuTest();
 std::unique_ptr<QObject> MakeChartsTest();
 std::unique_ptr<QObject> MakeArchiveMenuTest();
+std::unique_ptr<QObject> MakeLimitsTest();
 
 // The texts of a list's lines, in order.
 inline QStringList Lines(const QListWidget* list) {
@@ -62,8 +63,16 @@ inline QByteArray BeaconKiss(int count, int seed = 1) {
 }
 
 struct WindowUnderTest {
-    explicit WindowUnderTest(const QByteArray& confIni = QByteArray()) {
+    // `limitsCsv`, if given, is the settings folder's limits file at start.
+    explicit WindowUnderTest(const QByteArray& confIni = QByteArray(),
+                             const QByteArray& limitsCsv = QByteArray()) {
         if (!confIni.isNull()) Write(QStringLiteral("conf.ini"), confIni);
+        // The settings folder (limits.csv) is the test's own, never the user's.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path(QStringLiteral("config"))));
+        if (!limitsCsv.isNull()) {
+            QDir(dir.path()).mkpath(QStringLiteral("config/nimbra"));
+            Write(QStringLiteral("config/nimbra/limits.csv"), limitsCsv);
+        }
         window = std::make_unique<Form1>(dir.path());
         window->State().Images.directory = ToPath(dir.path());
         window->seams.chooseFiles = [this](const QString& filter) -> std::optional<QStringList> {

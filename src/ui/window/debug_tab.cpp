@@ -52,6 +52,16 @@ bool DebugTab::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void DebugTab::AppendNote(const QString& lines) {
+    c_.Text5->setUndoRedoEnabled(false);
+    c_.Text5->appendPlainText(lines);
+    c_.Text5->setUndoRedoEnabled(true);
+    if (c_.Text5->isVisible())
+        ShowNewestLine();
+    else
+        newestLinePending_ = true;
+}
+
 void DebugTab::AddLoadSummary(const DecoderState& state) {
     c_.List5->addItem(QStringLiteral("Beacons: %1").arg(state.Count(Group::Beacon)));
     c_.List5->addItem(QStringLiteral("WOD: %1").arg(state.Count(Group::Wod)));

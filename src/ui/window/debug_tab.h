@@ -18,6 +18,10 @@ class DebugTab : public QObject {
     // line costs seconds on large captures. Text typed into the box stays.
     void AppendNewFrameLog(const std::string& frameLog);
 
+    // Appends lines of the window's own (such as the limits summary after a load) below the
+    // frame log, which goes on after them.
+    void AppendNote(const QString& lines);
+
     // "Beacons: n", "WOD: n", "Image: n" with this load's running totals.
     void AddLoadSummary(const DecoderState& state);
 

@@ -26,6 +26,7 @@
 #include "ui/window/open_commands.h"
 #include "ui/window/parameter_panel.h"
 #include "ui/window/satellite_picture.h"
+#include "ui/window/window_limits.h"
 
 namespace nimbra::ui {
 namespace {
@@ -92,6 +93,7 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     c_.Command1->setVisible(settings.screenshotButton);
 
     ConnectControls();
+    ConnectLimits();
     AttachChartsAndScreenshot(*this);
 }
 
@@ -122,6 +124,7 @@ void Form1::ConnectControls() {
              {c_.MnuOpenKissFile, c_.MenuFileOpen, c_.MnuOpenCSV, c_.WriteCSVFile, c_.WriteTLMFile})
             a->setEnabled(!loading);
         archive_->OpenArchive()->setEnabled(!loading);
+        if (!loading) AddLimitsSummary();
     };
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "limits/limit_set.h"
 #include "telemetry/decoder_state.h"
 #include "ui/window/form1_layout.h"
 #include "ui/window/window_seams.h"
@@ -28,6 +29,7 @@ class OpenCommands;
 struct LoadTimings;
 class ParameterPanel;
 class RecordNavigator;
+class WindowLimits;
 
 class Form1 : public QMainWindow {
   public:
@@ -43,6 +45,7 @@ class Form1 : public QMainWindow {
     std::function<void(int index)> chartStep;  // last step of every Option1_Click
     std::function<void()> check1Clicked;       // "B" ticked or cleared
     std::function<void()> command1Clicked;     // "S" clicked
+    std::function<void()> limitsChanged;       // the limits were saved from the dialog
 
     DecoderState& State() { return state_; }
     const DecoderState& State() const { return state_; }
@@ -81,6 +84,13 @@ class Form1 : public QMainWindow {
     bool Loading() const;
     const LoadTimings& LastLoadTimings() const;
 
+    // Limits (form1_limits.cpp): the settings folder's limits file, the out-of-limits steps
+    // (step +1 next, -1 previous; with Shift any parameter) and the "Limits…" dialog.
+    const LimitSet& Limits() const;
+    std::string LimitsPath() const;
+    void StepOutOfLimits(int step, bool anyParameter);
+    void EditLimits();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -88,6 +98,8 @@ class Form1 : public QMainWindow {
 
   private:
     void ConnectControls();
+    void ConnectLimits();
+    void AddLimitsSummary();
     void ShowMessage(const QString& text);
 
     DecoderState state_;
@@ -99,6 +111,7 @@ class Form1 : public QMainWindow {
     std::unique_ptr<ImageTab> images_;
     std::unique_ptr<OpenCommands> open_;
     std::unique_ptr<ArchiveMenu> archive_;
+    std::unique_ptr<WindowLimits> limits_;
     Info* info_ = nullptr;
     bool leaving_ = false;
 };
