@@ -2,10 +2,14 @@
 // timeline comes out, byte-identical to a capture of the same distinct frames in time order.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "archive/archive.h"
+#include "archive_support.h"
 #include "capture_generator.h"
 #include "readers/capture_readers.h"
 #include "readers/kiss_codec.h"
@@ -130,6 +134,45 @@ TEST_F(ArchiveCli, RangesInfoAndDefaultName) {
     EXPECT_NE(run.out.find("  station-a.csv: 200 frames\n  station-b.kss: 200 frames\n"),
               std::string::npos)
         << run.out;
+}
+
+TEST_F(ArchiveCli, AReaderBesideACommandLineThatAdds) {
+    // A second station's large capture is added while this process (as the window would)
+    // reads the same archive over and over: neither fails.
+    const auto big = gen::GenerateCapture(CaptureKind::Kiss, 40'000, 11);
+    WriteFile(dir_ / "big.kss", big.bytes);
+    ASSERT_EQ(RunCli(dir_, "--archive db.sqlite station-a.csv").exitCode, 0);
+    std::string error;
+    auto reader = Archive::Open(dir_ / "db.sqlite", error);
+    ASSERT_TRUE(reader) << error;
+
+    const pid_t cli = fork();
+    ASSERT_GE(cli, 0);
+    if (cli == 0) {
+        if (chdir(dir_.path().c_str()) != 0) _exit(126);
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
+        execl(NIMBRA_CLI, NIMBRA_CLI, "--archive", "db.sqlite", "--images", ".", "big.kss",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0, reads = 0;
+    std::size_t seen = 0;
+    do {
+        std::size_t frames = 0;
+        ASSERT_TRUE(reader->ForEachFrame({}, [&](const StoredFrame&) { ++frames; }))
+            << reader->Error();
+        EXPECT_GE(frames, seen);  // never less than before: whole batches or nothing
+        seen = frames;
+        EXPECT_EQ(reader->Add(At(frames_[0].bytes, frames_[0].ms), "window"), AddOutcome::Known);
+        ASSERT_TRUE(reader->Commit()) << reader->Error();
+        ++reads;
+    } while (waitpid(cli, &status, WNOHANG) == 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(reads, 0);
+    std::size_t frames = 0;
+    reader->ForEachFrame({}, [&](const StoredFrame&) { ++frames; });
+    EXPECT_EQ(frames, 200u + static_cast<std::size_t>(big.frames));
 }
 
 TEST_F(ArchiveCli, ALoadGoesOnWhenTheArchiveCannotBeUsed) {
