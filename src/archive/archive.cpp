@@ -47,6 +47,10 @@ std::string DefaultArchivePath() {
 
 std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& error,
                                        const Options& options) {
+    // SQLite's memory statistics take a global lock per allocation; nothing here reads them.
+    // (A no-op once SQLite has started in this process.)
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
     std::unique_ptr<Archive> a(new Archive);
     a->path_ = path;
     std::error_code ec;

@@ -23,8 +23,10 @@ const std::string* ArchiveFeeder::SourceRef(const std::string& source) {
 
 bool ArchiveFeeder::Take(const ReceivedFrame& frame, const std::string* source) {
     if (archive_) {
-        filling_.push_back({std::string(frame.bytes), frame.timeMs, frame.timeSource, source});
-        if (filling_.size() >= kHandOver) Flush();
+        filling_.frames.push_back(
+            {filling_.bytes.size(), frame.bytes.size(), frame.timeMs, frame.timeSource, source});
+        filling_.bytes.append(frame.bytes);
+        if (filling_.frames.size() >= kHandOver) Flush();
     }
     if (!merger_) return true;
     merger_->Add(frame, *source);
@@ -44,36 +46,41 @@ void ArchiveFeeder::Feed(const ReceivedFrame& frame, const std::string& source) 
 void ArchiveFeeder::Flush() {
     std::unique_lock lock(mutex_);
     // Waits while the writer still has a full batch: memory stays bounded on a slow disk.
-    drained_.wait(lock, [this] { return queued_.size() < kHandOver * 4; });
-    queued_.insert(queued_.end(), std::make_move_iterator(filling_.begin()),
-                   std::make_move_iterator(filling_.end()));
-    filling_.clear();
+    drained_.wait(lock, [this] { return queued_.size() < 4; });
+    if (!filling_.frames.empty()) {
+        queued_.push_back(std::move(filling_));
+        filling_ = Batch{};
+    }
     wake_.notify_one();
 }
 
 void ArchiveFeeder::Work() {
-    std::vector<Pending> batch;
+    std::vector<Batch> batches;
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !queued_.empty(); });
         if (queued_.empty() && stop_) return;
-        batch.swap(queued_);
+        batches.swap(queued_);
         lock.unlock();
         drained_.notify_all();
         std::int64_t added = 0, known = 0;
-        for (const auto& p : batch) {
-            switch (archive_->Add({p.bytes, p.timeMs, p.timeSource}, *p.source)) {
-                case AddOutcome::New:
-                    ++added;
-                    break;
-                case AddOutcome::Known:
-                    ++known;
-                    break;
-                case AddOutcome::Failed:
-                    break;
+        for (const Batch& batch : batches) {
+            const std::string_view bytes = batch.bytes;
+            for (const auto& p : batch.frames) {
+                const ReceivedFrame frame{bytes.substr(p.offset, p.size), p.timeMs, p.timeSource};
+                switch (archive_->Add(frame, *p.source)) {
+                    case AddOutcome::New:
+                        ++added;
+                        break;
+                    case AddOutcome::Known:
+                        ++known;
+                        break;
+                    case AddOutcome::Failed:
+                        break;
+                }
             }
         }
-        batch.clear();
+        batches.clear();
         lock.lock();
         new_ += added;
         known_ += known;

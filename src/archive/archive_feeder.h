@@ -40,11 +40,17 @@ class ArchiveFeeder {
     std::int64_t KnownFrames() const { return known_; }
 
   private:
+    // Frames travel in batches: their bytes back to back in one buffer, one allocation per
+    // batch rather than per frame.
     struct Pending {
-        std::string bytes;
+        std::size_t offset, size;
         std::optional<std::int64_t> timeMs;
         TimeSource timeSource;
         const std::string* source;
+    };
+    struct Batch {
+        std::string bytes;
+        std::vector<Pending> frames;
     };
     const std::string* SourceRef(const std::string& source);
     bool Take(const ReceivedFrame& frame, const std::string* source);
@@ -54,8 +60,8 @@ class ArchiveFeeder {
     Archive* archive_;
     ReceptionMerger* merger_;
     std::deque<std::string> sources_;  // a deque never moves them: the writer holds pointers
-    std::vector<Pending> filling_;     // the readers' side
-    std::vector<Pending> queued_;      // handed over, waiting for the writer
+    Batch filling_;              // the readers' side
+    std::vector<Batch> queued_;  // handed over, waiting for the writer
     std::mutex mutex_;
     std::condition_variable wake_, drained_;
     bool stop_ = false;
