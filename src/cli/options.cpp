@@ -12,7 +12,7 @@ namespace {
 
 const char* const kSynopsis =
     "Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD] [--log FILE]\n"
-    "                  [--images DIR] [--limits FILE] FILE...\n"
+    "                  [--images DIR] [--limits FILE] [--pictures DIR] FILE...\n"
     "Decodes NIMBRA capture files as one load and writes the chosen outputs.\n";
 
 const char* const kDecodeSection =
@@ -22,7 +22,12 @@ const char* const kDecodeSection =
     "  --csv          write NAME_wod.csv and NAME_beacon.csv, named after the last FILE\n"
     "  --tlm RECORD   write NAME.tlm with the values at record position RECORD (1 or more)\n"
     "  --log FILE     write the frame log to FILE\n"
-    "  --images DIR   write the image files into DIR (default: the current folder)\n";
+    "  --images DIR   write the img_NNN.jpg files into DIR, numbered on after those there\n";
+
+const char* const kPicturesSection =
+    "  --pictures DIR write each assembled picture into DIR as nimbra_YYYYMMDD_HHMMSS.jpg (its\n"
+    "                 first chunk's UTC reception time; gaps zero-filled; no file replaced)\n"
+    "                 and print one line per picture: its chunks and which are missing\n";
 
 const char* const kArchiveSection =
     "\n"
@@ -110,11 +115,15 @@ void AddLimitsOptions(CLI::App& app, Options& o) {
     app.add_option("--limits", o.limitsFile);
 }
 
+void AddPicturesOptions(CLI::App& app, Options& o) {
+    app.add_option("--pictures", o.picturesDir);
+}
+
 }  // namespace
 
 std::string Usage() {
-    return std::string(kSynopsis) + kDecodeSection + kLimitsSection + kArchiveSection +
-           kClosingSection;
+    return std::string(kSynopsis) + kDecodeSection + kLimitsSection + kPicturesSection +
+           kArchiveSection + kClosingSection;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -125,6 +134,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     AddDecodeOptions(app, o);
     AddArchiveOptions(app, o);
     AddLimitsOptions(app, o);
+    AddPicturesOptions(app, o);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pictures/picture_assembler.h"
 #include "telemetry/field_readers.h"
 #include "telemetry/frame_buffer.h"
 #include "telemetry/image_store.h"
@@ -39,6 +40,8 @@ struct DecoderState {
     bool FrameLogFull = false;
 
     ImageStore Images;
+    // The sound assembly of the same chunks, one file per picture (no files without a folder).
+    PictureAssembler Pictures;
 
     // Shows the field helpers' bad-range message (a message box in the window).
     Notifier notify;

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
         {"image_tab", MakeImageTabTest},    {"exports_menu", MakeExportsMenuTest},
         {"charts", MakeChartsTest},         {"archive_menu", MakeArchiveMenuTest},
         {"charts", MakeChartsTest},         {"limits", MakeLimitsTest},
+        {"pictures", MakePicturesTest},
     };
     const auto suite = argc > 1 ? suites.find(argv[1]) : suites.end();
     if (suite == suites.end()) {
