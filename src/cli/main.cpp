@@ -5,6 +5,7 @@
 #include <cctype>
 #include <clocale>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -12,6 +13,7 @@
 
 #include "cli/archive_command.h"
 #include "cli/limits_command.h"
+#include "cli/live_command.h"
 #include "cli/options.h"
 #include "cli/pictures_command.h"
 #include "io/file_io.h"
@@ -75,6 +77,9 @@ ExportStatus WriteLog(const std::string& path, const std::string& log) {
     return {true, WrittenText(path), {path}};
 }
 
+int Finish(DecoderState& state, const Options& o, char separator, bool ok,
+           const std::function<void(std::ostream&)>& moreSummary = {});
+
 int Run(const Options& o) {
     auto kindOf = [&](const std::string& file) {
         return o.kind ? o.kind : KindFromExtension(file);
@@ -100,6 +105,8 @@ int Run(const Options& o) {
         state.Images.directory = o.imagesDir;
         state.Images.NumberAfterExistingFiles();
     }
+    if (!o.live.empty())
+        return RunLive(o, state, ok, [&](bool fine) { return Finish(state, o, separator, fine); });
 
     PreparePictures(o, state);
 
@@ -115,10 +122,16 @@ int Run(const Options& o) {
         }
     }
     ok = archive.Finish(state) && ok;
+    return Finish(state, o, separator, ok, [&](std::ostream& out) { archive.PrintSummary(out); });
+}
+
+// The summary lines and the outputs asked for, after a load or a live session.
+int Finish(DecoderState& state, const Options& o, char separator, bool ok,
+           const std::function<void(std::ostream&)>& moreSummary) {
     std::cout << "Beacons: " << state.Count(Group::Beacon) << "\n"
               << "WOD: " << state.Count(Group::Wod) << "\n"
               << "Image: " << state.ImageFrameCount << "\n";
-    archive.PrintSummary(std::cout);
+    if (moreSummary) moreSummary(std::cout);
 
     // Every chunk 0 tried one picture file.
     for (const auto& path : state.Images.FilesWritten)

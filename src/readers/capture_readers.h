@@ -49,8 +49,10 @@ void ReadSatnogsBytes(DecoderState& state, std::string_view bytes, const LoadHoo
 LoadResult LoadCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
                            const LoadHooks& hooks = {});
 
-// sets FrameTime from the time frame in FrameBuffer/FrameLength (KISS command byte 9) and
-// returns that time in milliseconds, when it is one.
-std::optional<std::int64_t> TimeFromKissFrame(DecoderState& state);
+// sets FrameTime from the time frame in FrameBuffer/FrameLength (KISS command byte 9).
+void TimeFromKissFrame(DecoderState& state);
+// The reception time a KISS time frame (command byte 9 first) carries, in milliseconds since
+// 1970 (UTC); none when it holds no readable time.
+std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame);
 
 }  // namespace nimbra

@@ -1,12 +1,12 @@
-// KISS capture files: cut at FEND, unescape, log and dispatch each frame. Command byte 9 marks
-// a time frame, which sets the time of the frames after it and is neither logged nor decoded.
+// KISS capture files: cut at FEND, unescape, log and dispatch each frame (through the stream
+// decoder, in one piece). Command byte 9 marks a time frame, which sets the time of the frames
+// after it and is neither logged nor decoded.
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
+#include "live/kiss_stream.h"
 #include "readers/capture_readers.h"
 #include "readers/frame_log.h"
-#include "readers/kiss_codec.h"
 #include "telemetry/unix_time.h"
 
 namespace nimbra {
@@ -18,7 +18,7 @@ bool AllPrintableAscii(const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-std::optional<std::int64_t> TimeFromKissFrame(DecoderState& s) {
+void TimeFromKissFrame(DecoderState& s) {
     const std::size_t payload = s.FrameLength > 1 ? static_cast<std::size_t>(s.FrameLength - 1) : 0;
     const std::uint8_t* text = &s.FrameBuffer[1];
     // gr-satellites writes the reception time as 8 bytes of big-endian milliseconds since 1970
@@ -28,52 +28,48 @@ std::optional<std::int64_t> TimeFromKissFrame(DecoderState& s) {
         for (int i = 0; i < 8; ++i)
             millis = (millis << 8) | text[i];
         FormatUnixMillisTo(s.FrameTime, millis);
-        if (millis > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-        return static_cast<std::int64_t>(millis);
+        return;
     }
     const std::size_t stored = std::min<std::size_t>(payload, kFrameBufferLast);
     s.FrameTime.assign(reinterpret_cast<const char*>(text), std::min<std::size_t>(stored, 19));
-    return ParseDateTimeMillis(s.FrameTime);
+}
+
+std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame) {
+    const auto* text = reinterpret_cast<const std::uint8_t*>(timeFrame.data()) + 1;
+    const std::size_t payload = timeFrame.empty() ? 0 : timeFrame.size() - 1;
+    if (payload == 8 && !AllPrintableAscii(text, 8)) {  // as TimeFromKissFrame reads it
+        std::uint64_t millis = 0;
+        for (int i = 0; i < 8; ++i)
+            millis = (millis << 8) | text[i];
+        if (millis > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+        return static_cast<std::int64_t>(millis);
+    }
+    return ParseDateTimeMillis(
+        timeFrame.substr(payload ? 1 : 0, std::min<std::size_t>(payload, 19)));
 }
 
 void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hooks) {
     ReserveLog(s.FrameLog, bytes.size() * 3 + bytes.size() / 8 + 64);
-    std::string frame;
-    frame.reserve(1024);
-    std::size_t start = 0, sinceProgress = 0;
-    std::optional<std::int64_t> timeMs;  // of the last time frame in this file
-    for (;;) {
-        const void* hit = std::memchr(bytes.data() + start, kiss::FEND, bytes.size() - start);
-        if (!hit) break;  // bytes after the last FEND are an unterminated frame: dropped
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
-        std::string_view piece = bytes.substr(start, end - start);
-        start = end + 1;
-        if (piece.empty()) continue;
-
-        std::string_view unescaped = piece;
-        if (piece.find(static_cast<char>(kiss::FESC)) != std::string_view::npos) {
-            kiss::Unescape(piece, frame);
-            unescaped = frame;
-        }
-        const auto* data = reinterpret_cast<const std::uint8_t*>(unescaped.data());
-        const std::size_t size = unescaped.size();
-        s.FrameLength = static_cast<int>(std::min<std::size_t>(size, 1u << 30));
-        std::memcpy(s.FrameBuffer.data(), data, std::min(size, s.FrameBuffer.size()));
-
-        if (data[0] == 9) {
-            timeMs = TimeFromKissFrame(s);
-        } else if (!hooks.onFrame ||
-                   hooks.onFrame({unescaped.substr(1), timeMs,
-                                  timeMs ? TimeSource::KissTimeFrame : TimeSource::None})) {
-            LogLineWriter line(s, static_cast<long long>(size), size);
-            line.Groups(data, size);  // every byte is logged, even beyond the buffer
-            line.Finish();
-            DispatchFrame(s, s.FrameLength - 1);  // the command byte is not part of the frame
-        }
-        if (hooks.onProgress && (sinceProgress += piece.size()) >= (1u << 20)) {
-            sinceProgress = 0;
-            hooks.onProgress(start, bytes.size());
-        }
+    KissStream stream;  // bytes after the last FEND are an unterminated frame: dropped
+    if (hooks.onFrame) {
+        // The last time frame of the file stays in force for the frames after it.
+        stream.beforeDecode = [&hooks,
+                               timeMs = std::optional<std::int64_t>()](const KissFrame& f) mutable {
+            if (!f.timeFrame.empty()) timeMs = KissTimeMillis(f.timeFrame);
+            return hooks.onFrame(
+                {f.frame.substr(1), timeMs, timeMs ? TimeSource::KissTimeFrame : TimeSource::None});
+        };
+    }
+    if (!hooks.onProgress) {
+        stream.Feed(s, bytes);
+        return;
+    }
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t n = std::min(kSlice, bytes.size() - done);
+        stream.Feed(s, bytes.substr(done, n));
+        done += n;
+        hooks.onProgress(done, bytes.size());
     }
 }
 

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         {"charts", MakeChartsTest},         {"archive_menu", MakeArchiveMenuTest},
         {"charts", MakeChartsTest},         {"limits", MakeLimitsTest},
         {"pictures", MakePicturesTest},
+        {"live", MakeLiveViewTest},
     };
     const auto suite = argc > 1 ? suites.find(argv[1]) : suites.end();
     if (suite == suites.end()) {
