@@ -694,6 +694,9 @@ const char* Option(int argc, char** argv, const char* name) {
 //   --write-beacon-wod FILE: writes the 50,000 + 50,000 record export, for profiling
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Loads keep their frames in an archive of the benchmark's own, never the user's.
+    QTemporaryDir archiveHome;
+    qputenv("XDG_DATA_HOME", archiveHome.path().toUtf8());
     qInstallMessageHandler(QuietPlatformNotes);
     // The windows keep their settings (limits.csv) in a folder of their own, not the user's.
     QTemporaryDir settings;

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/capture_list.h"
+#include "cli/archive_command.h"
 #include "cli/limits_command.h"
 #include "cli/live_command.h"
 #include "cli/options.h"
@@ -124,7 +126,8 @@ std::string OutputsNamedAfter(const std::string& lastFile, const std::string& ou
     return (std::filesystem::path(outDir) / std::filesystem::path(lastFile).filename()).string();
 }
 
-int Finish(DecoderState& state, const Options& o, char separator, Reporter& report);
+int Finish(DecoderState& state, const Options& o, char separator, Reporter& report,
+           const std::function<void(std::ostream&)>& moreSummary = {});
 
 int Run(const Options& o) {
     CaptureList captures = ExpandCaptureArguments(o.files, o.kind);
@@ -164,10 +167,11 @@ int Run(const Options& o) {
 
     // One open command: the counters restart, then every file in list order.
     state.ResetCounters();
+    ArchiveCommand archive(o);
     for (const auto& f : files) {
         state.CurrentFile = f;
         const std::int64_t before = state.FrameCount();
-        LoadResult result = LoadCaptureFile(state, kindOf(f), f);
+        LoadResult result = LoadCaptureFile(state, kindOf(f), f, archive.HooksFor(f));
         FileRead read{f, KindName(kindOf(f)), state.FrameCount() - before, ""};
         if (!result.ok) {
             read.error = result.error;
@@ -175,17 +179,24 @@ int Run(const Options& o) {
         }
         report.summary.files.push_back(read);
     }
-    return Finish(state, o, separator, report);
+    if (!archive.Finish(state)) report.summary.errors.push_back("archive: see the messages above");
+    archive.AddCounts(report.summary);
+    return Finish(state, o, separator, report,
+                  [&](std::ostream& out) { archive.PrintSummary(out); });
 }
 
 // The summary lines and the outputs asked for, after a load or a live session.
-int Finish(DecoderState& state, const Options& o, char separator, Reporter& report) {
+int Finish(DecoderState& state, const Options& o, char separator, Reporter& report,
+           const std::function<void(std::ostream&)>& moreSummary) {
     RunSummary& sum = report.summary;
     sum.beacon = state.Count(Group::Beacon);
     sum.wod = state.Count(Group::Wod);
     sum.image = state.ImageFrameCount;
     sum.other = state.OtherFrameCount;
-    if (!o.json && !o.quiet) std::cout << CountsText(sum);
+    if (!o.json && !o.quiet) {
+        std::cout << CountsText(sum);
+        if (moreSummary) moreSummary(std::cout);
+    }
 
     // Every chunk 0 tried one picture file.
     for (const auto& path : state.Images.FilesWritten)
@@ -250,5 +261,6 @@ int main(int argc, char** argv) {
         std::cout << nimbra::cli::Usage();
         return 0;
     }
+    if (options->archive.info) return nimbra::cli::RunArchiveInfo(*options);
     return nimbra::cli::Run(*options);
 }

@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "telemetry/unix_time.h"
+
 namespace nimbra::cli {
 namespace {
 
@@ -34,6 +36,24 @@ const char* const kReportSection =
     "                 the text summary\n"
     "  --quiet        print errors only\n";
 
+const char* const kArchiveSection =
+    "\n"
+    "Station archive (every frame kept once per reception, across runs and stations):\n"
+    "  nimbra-cli [options] --archive DB [--dedup] FILE...\n"
+    "  nimbra-cli --archive DB [--from TIME] [--to TIME] [--name NAME] [--csv] [--tlm RECORD]\n"
+    "             [--log FILE] [--images DIR]\n"
+    "  nimbra-cli --archive DB --info\n"
+    "  --archive DB   with FILEs: also add their frames to DB (created when missing);\n"
+    "                 without FILE: load frames from DB and write the chosen outputs\n"
+    "  --from TIME    --to TIME   the UTC range to load, \"YYYY-MM-DD HH:MM:SS\", inclusive;\n"
+    "                 either may be left out (default: everything)\n"
+    "  --name NAME    name the outputs of a load from DB as if NAME were the capture\n"
+    "                 (default: nimbra_archive_YYYYMMDD_YYYYMMDD in the current folder)\n"
+    "  --dedup        keep one copy of each reception of the FILEs, in reception-time order\n"
+    "  --info         show DB's frames per kind, first and last reception, and sources\n"
+    "Copies of one reception: identical bytes received at most 60 s apart, or one of them\n"
+    "without a time; identical WOD frames at any time.\n"
+    "\n";
 const char* const kLimitsSection =
     "  --limits FILE  check every record against the limits in FILE; one line per value\n"
     "                 outside them, WOD records first, then beacon records:\n"
@@ -90,6 +110,36 @@ void AddReportOptions(CLI::App& app, Options& o) {
     app.add_flag("--quiet", o.quiet);
 }
 
+void AddArchiveOptions(CLI::App& app, Options& o) {
+    ArchiveOptions& a = o.archive;
+    app.add_option("--archive", a.path);
+    auto time = [](const char* name, std::optional<std::int64_t>& out, std::int64_t extra) {
+        return [name, &out, extra](const std::string& text) {
+            const auto ms = ParseDateTimeMillis(text);
+            if (!ms || text.size() != 19)
+                throw CLI::ValidationError(name, "needs a UTC time as \"YYYY-MM-DD HH:MM:SS\"");
+            out = *ms + extra;
+        };
+    };
+    app.add_option_function<std::string>("--from", time("--from", a.fromMs, 0));
+    app.add_option_function<std::string>("--to", time("--to", a.toMs, 999));  // the whole second
+    app.add_option("--name", a.name);
+    app.add_flag("--dedup", a.dedup);
+    app.add_flag("--info", a.info);
+}
+
+// Which archive options go together; empty when they do.
+std::string ArchiveOptionsError(const Options& o) {
+    const ArchiveOptions& a = o.archive;
+    const bool range = a.fromMs || a.toMs || !a.name.empty();
+    if ((range || a.info) && a.path.empty())
+        return "--from, --to, --name and --info need --archive";
+    if (range && !o.files.empty()) return "--from, --to and --name load from the archive: no FILE";
+    if (a.info && (!o.files.empty() || range)) return "--info takes no FILE and no range";
+    if (a.dedup && o.files.empty()) return "--dedup needs FILEs";
+    return "";
+}
+
 void AddLimitsOptions(CLI::App& app, Options& o) {
     app.add_option("--limits", o.limitsFile);
 }
@@ -109,7 +159,7 @@ void AddLiveOptions(CLI::App& app, Options& o) {
 
 std::string Usage() {
     return std::string(kSynopsis) + kDecodeSection + kReportSection + kLimitsSection +
-           kPicturesSection + kLiveSection + kClosingSection;
+           kPicturesSection + kLiveSection + kArchiveSection + kClosingSection;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -119,6 +169,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     app.add_flag("-h,--help", o.help);
     AddDecodeOptions(app, o);
     AddReportOptions(app, o);
+    AddArchiveOptions(app, o);
     AddLimitsOptions(app, o);
     AddPicturesOptions(app, o);
     AddLiveOptions(app, o);
@@ -137,7 +188,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         error = "--live takes no capture file";
         return std::nullopt;
     }
-    if (!o.help && o.files.empty() && o.live.empty()) {
+    if (error = ArchiveOptionsError(o); !o.help && !error.empty()) return std::nullopt;
+    if (!o.help && o.files.empty() && o.live.empty() && o.archive.path.empty()) {
         error = "no capture file given";
         return std::nullopt;
     }

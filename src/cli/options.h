@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/archive_options.h"
 #include "readers/capture_readers.h"
 
 namespace nimbra::cli {
@@ -24,6 +25,7 @@ struct Options {
     bool quiet = false;  // errors only
     std::string outDir;  // empty: CSV and TLM beside the last capture
 
+    ArchiveOptions archive;
     // Checking the load against limits
     std::string limitsFile;  // empty: no check
 

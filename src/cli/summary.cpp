@@ -13,6 +13,8 @@ std::string CountsText(const RunSummary& s) {
 std::string SummaryJson(const RunSummary& s, const nlohmann::json* limitAlerts) {
     nlohmann::ordered_json j;
     j["counts"] = {{"beacon", s.beacon}, {"wod", s.wod}, {"image", s.image}, {"other", s.other}};
+    for (const auto& [name, count] : s.moreCounts)
+        j["counts"][name] = count;
     if (limitAlerts) j["limits"] = *limitAlerts;
     j["files"] = nlohmann::ordered_json::array();
     for (const auto& f : s.files) {

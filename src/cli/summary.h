@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nimbra::cli {
@@ -18,6 +19,8 @@ struct FileRead {
 
 struct RunSummary {
     std::int64_t beacon = 0, wod = 0, image = 0, other = 0;
+    // Counts that apply to some runs only, such as "duplicates": added to "counts" by name.
+    std::vector<std::pair<std::string, std::int64_t>> moreCounts;
     std::vector<FileRead> files;
     std::vector<std::string> outputs;  // every file written, in order
     std::vector<std::string> skipped;  // notes on folders' files that are no captures

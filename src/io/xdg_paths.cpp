@@ -1,4 +1,4 @@
-// The XDG settings and pictures folders, from the environment and user-dirs.dirs.
+// The XDG settings, data and pictures folders, from the environment and user-dirs.dirs.
 #include "io/xdg_paths.h"
 
 #include <unistd.h>
@@ -12,6 +12,14 @@ namespace {
 std::string Home() {
     const char* home = std::getenv("HOME");
     return home && home[0] ? home : ".";
+}
+
+// The variable when it holds an absolute path (a relative one is to be ignored), else
+// $HOME + `fallback`.
+std::string XdgFolder(const char* variable, const char* fallback) {
+    const char* xdg = std::getenv(variable);
+    if (xdg && xdg[0] == '/') return xdg;
+    return Home() + fallback;
 }
 
 // A user-dirs.dirs line: XDG_PICTURES_DIR="$HOME/Pictures" (only "$HOME/" or an absolute path).
@@ -30,13 +38,15 @@ std::string PicturesFromUserDirs() {
 }  // namespace
 
 std::string ConfigHome() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    return Home() + "/.config";
+    return XdgFolder("XDG_CONFIG_HOME", "/.config");
 }
 
 std::string NimbraConfigDir() {
     return ConfigHome() + "/nimbra";
+}
+
+std::string DataHome() {
+    return XdgFolder("XDG_DATA_HOME", "/.local/share");
 }
 
 std::string XdgPicturesDir() {

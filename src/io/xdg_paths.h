@@ -1,5 +1,5 @@
-// Where the programs keep their settings and pictures on a Linux desktop (XDG base and user
-// directories).
+// Where the programs keep their settings, data and pictures on a Linux desktop (XDG base and
+// user directories).
 #pragma once
 
 #include <string>
@@ -10,6 +10,8 @@ namespace nimbra {
 std::string ConfigHome();
 // The settings folder of this program: ConfigHome()/nimbra (conf.ini, remembered settings).
 std::string NimbraConfigDir();
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
+std::string DataHome();
 
 // $XDG_PICTURES_DIR when set, else its line in ConfigHome()/user-dirs.dirs, else
 // $HOME/Pictures.

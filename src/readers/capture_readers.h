@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "readers/received_frame.h"
 #include "telemetry/decoder_state.h"
 
 namespace nimbra {
@@ -22,6 +23,9 @@ struct LoadHooks {
     std::function<void(std::int64_t lineNumber)> onCsvLine;
     // All readers: called now and then with the bytes handled so far and the file's size.
     std::function<void(std::size_t done, std::size_t total)> onProgress;
+    // All readers: called with each frame as read, before it is logged and decoded. Returning
+    // false skips both (a load that merges duplicate copies collects its frames first).
+    std::function<bool(const ReceivedFrame&)> onFrame;
 };
 
 enum class CaptureKind { Kiss, Text, Satnogs };
@@ -47,5 +51,8 @@ LoadResult LoadCaptureFile(DecoderState& state, CaptureKind kind, const std::str
 
 // sets FrameTime from the time frame in FrameBuffer/FrameLength (KISS command byte 9).
 void TimeFromKissFrame(DecoderState& state);
+// The reception time a KISS time frame (command byte 9 first) carries, in milliseconds since
+// 1970 (UTC); none when it holds no readable time.
+std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame);
 
 }  // namespace nimbra

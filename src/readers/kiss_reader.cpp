@@ -2,6 +2,7 @@
 // decoder, in one piece). Command byte 9 marks a time frame, which sets the time of the frames
 // after it and is neither logged nor decoded.
 #include <algorithm>
+#include <climits>
 
 #include "live/kiss_stream.h"
 #include "readers/capture_readers.h"
@@ -33,9 +34,32 @@ void TimeFromKissFrame(DecoderState& s) {
     s.FrameTime.assign(reinterpret_cast<const char*>(text), std::min<std::size_t>(stored, 19));
 }
 
+std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame) {
+    const auto* text = reinterpret_cast<const std::uint8_t*>(timeFrame.data()) + 1;
+    const std::size_t payload = timeFrame.empty() ? 0 : timeFrame.size() - 1;
+    if (payload == 8 && !AllPrintableAscii(text, 8)) {  // as TimeFromKissFrame reads it
+        std::uint64_t millis = 0;
+        for (int i = 0; i < 8; ++i)
+            millis = (millis << 8) | text[i];
+        if (millis > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+        return static_cast<std::int64_t>(millis);
+    }
+    return ParseDateTimeMillis(
+        timeFrame.substr(payload ? 1 : 0, std::min<std::size_t>(payload, 19)));
+}
+
 void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hooks) {
     ReserveLog(s.FrameLog, bytes.size() * 3 + bytes.size() / 8 + 64);
     KissStream stream;  // bytes after the last FEND are an unterminated frame: dropped
+    if (hooks.onFrame) {
+        // The last time frame of the file stays in force for the frames after it.
+        stream.beforeDecode = [&hooks,
+                               timeMs = std::optional<std::int64_t>()](const KissFrame& f) mutable {
+            if (!f.timeFrame.empty()) timeMs = KissTimeMillis(f.timeFrame);
+            return hooks.onFrame(
+                {f.frame.substr(1), timeMs, timeMs ? TimeSource::KissTimeFrame : TimeSource::None});
+        };
+    }
     if (!hooks.onProgress) {
         stream.Feed(s, bytes);
         return;

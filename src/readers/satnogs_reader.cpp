@@ -6,6 +6,7 @@
 #include "readers/capture_readers.h"
 #include "readers/frame_log.h"
 #include "telemetry/hex.h"
+#include "telemetry/unix_time.h"
 
 namespace nimbra {
 
@@ -33,9 +34,6 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
         s.FrameLength = static_cast<int>(std::min<long long>(length, 1 << 30));
 
         const auto stored = static_cast<std::size_t>(std::min<long long>(length, kFrameBufferLast));
-        LogLineWriter line(s, length, stored + 2);
-        line.Group(0);  // the reader has no command byte: the log shows "00 00 " in its place
-        line.Group(0);
         for (std::size_t i = 1; i <= stored; ++i) {
             // Two digits per byte; the single last digit of an odd count is a byte of its own.
             const std::string_view pair = hex.substr(2 * i - 2, 2);
@@ -44,10 +42,18 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
             std::uint8_t value = 0;
             if (hi >= 0) value = static_cast<std::uint8_t>(lo >= 0 ? hi * 16 + lo : hi);
             s.FrameBuffer[i] = value;
-            line.Group(value);
         }
-        line.Finish();
-        DispatchFrame(s, s.FrameLength);
+        if (!hooks.onFrame ||
+            hooks.onFrame(
+                {std::string_view(reinterpret_cast<const char*>(&s.FrameBuffer[1]), stored),
+                 ParseDateTimeMillis(s.FrameTime), TimeSource::SatnogsLine})) {
+            LogLineWriter line(s, length, stored + 2);
+            line.Group(0);  // the reader has no command byte: the log shows "00 00 " in its place
+            line.Group(0);
+            line.Groups(&s.FrameBuffer[1], stored);
+            line.Finish();
+            DispatchFrame(s, s.FrameLength);
+        }
 
         if (hooks.onProgress && (sinceProgress += piece.size()) >= (1u << 20)) {
             sinceProgress = 0;

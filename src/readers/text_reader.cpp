@@ -2,6 +2,7 @@
 // their offset, and a closing line of asterisks per frame, with optional time lines between.
 // Both print dialects are read: "pdu_length = 38" (GNU Radio 3.8) and
 // "pdu length =         38 bytes" (3.9 and later). Lines of any other kind are ignored.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "readers/capture_readers.h"
 #include "readers/frame_log.h"
 #include "telemetry/hex.h"
+#include "telemetry/unix_time.h"
 
 namespace nimbra {
 namespace {
@@ -88,7 +90,15 @@ void ReadHexLine(DecoderState& s, std::string_view line) {
     }
 }
 
-void EndFrame(DecoderState& s) {
+void EndFrame(DecoderState& s, const LoadHooks& hooks, std::optional<std::int64_t> timeMs) {
+    if (hooks.onFrame) {
+        const auto proper =
+            static_cast<std::size_t>(std::clamp(s.FrameLength, 0, kFrameBufferLast));
+        const ReceivedFrame frame{
+            std::string_view(reinterpret_cast<const char*>(&s.FrameBuffer[1]), proper), timeMs,
+            timeMs ? TimeSource::TextTimeLine : TimeSource::None};
+        if (!hooks.onFrame(frame)) return;
+    }
     // The log shows FrameBuffer(0) to FrameBuffer(FrameLength): the 00 of the command byte's
     // place first. A length beyond the buffer logs what the buffer holds.
     const int last = std::min(s.FrameLength, kFrameBufferLast);
@@ -104,6 +114,7 @@ void EndFrame(DecoderState& s) {
 void ReadTextBytes(DecoderState& s, std::string_view text, const LoadHooks& hooks) {
     ReserveLog(s.FrameLog, text.size() + 64);
     std::size_t start = 0, sinceProgress = 0;
+    std::optional<std::int64_t> timeMs;  // of the last time line in this file
     for (bool last = false; !last;) {
         const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
         std::size_t end =
@@ -115,10 +126,12 @@ void ReadTextBytes(DecoderState& s, std::string_view text, const LoadHooks& hook
         if (line.find("pdu_length") != std::string_view::npos ||
             line.find("pdu length") != std::string_view::npos)
             ReadLengthLine(s, line);
-        if (line.size() >= 14 && line[0] == '2' && line[1] == '0' && line[13] == ':')
+        if (line.size() >= 14 && line[0] == '2' && line[1] == '0' && line[13] == ':') {
             s.FrameTime.assign(line.substr(0, 19));
+            if (hooks.onFrame) timeMs = ParseDateTimeMillis(s.FrameTime);
+        }
         if (line.size() >= 2 && line[0] == '0' && line[1] == '0') ReadHexLine(s, line);
-        if (line.find(kEndMark) != std::string_view::npos) EndFrame(s);
+        if (line.find(kEndMark) != std::string_view::npos) EndFrame(s, hooks, timeMs);
 
         if (hooks.onProgress && (sinceProgress += line.size()) >= (1u << 20)) {
             sinceProgress = 0;

@@ -34,7 +34,43 @@ DateTime FromUnixSeconds(std::int64_t s) {
     return FromDaysAndSeconds(days, rest);
 }
 
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
 }  // namespace
+
+std::optional<std::int64_t> ParseDateTimeMillis(std::string_view text) {
+    if (text.size() < 19) return std::nullopt;
+    int value[6] = {};
+    static constexpr int kAt[6] = {0, 5, 8, 11, 14, 17};
+    static constexpr int kWidth[6] = {4, 2, 2, 2, 2, 2};
+    static constexpr char kSeparator[6] = {'-', '-', ' ', ':', ':', '\0'};
+    for (int f = 0; f < 6; ++f) {
+        for (int i = 0; i < kWidth[f]; ++i) {
+            const char c = text[static_cast<std::size_t>(kAt[f] + i)];
+            if (c < '0' || c > '9') return std::nullopt;
+            value[f] = value[f] * 10 + (c - '0');
+        }
+        if (f < 5 && text[static_cast<std::size_t>(kAt[f] + kWidth[f])] != kSeparator[f])
+            return std::nullopt;
+    }
+    const int year = value[0], month = value[1], day = value[2];
+    const int hour = value[3], minute = value[4], second = value[5];
+    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return std::nullopt;
+    const std::int64_t days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    return ((days * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL;
+}
 
 std::optional<DateTime> UnixTimeToDate(double seconds) {
     // Years 100 to 9999 is the calendar range dates are representable in.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nimbra {
 
@@ -26,5 +27,9 @@ void FormatDateTimeTo(std::string& out, const DateTime& t);
 // Milliseconds since the epoch (as the KISS time frames carry them) as "YYYY-MM-DD HH:MM:SS".
 std::string FormatUnixMillis(std::uint64_t millis);
 void FormatUnixMillisTo(std::string& out, std::uint64_t millis);
+
+// "YYYY-MM-DD HH:MM:SS" (UTC, as the captures write it) as milliseconds since the epoch; no
+// value for any other text or an impossible date. Text after the 19 characters is ignored.
+std::optional<std::int64_t> ParseDateTimeMillis(std::string_view text);
 
 }  // namespace nimbra

@@ -13,10 +13,12 @@
 #include "ui/window_test_support.h"
 
 int main(int argc, char** argv) {
-    // The user's own settings and pictures stay out of the tests.
-    const QTemporaryDir xdg;
-    qputenv("XDG_CONFIG_HOME", xdg.path().toLocal8Bit());
-    qputenv("XDG_PICTURES_DIR", (xdg.path() + "/Pictures").toLocal8Bit());
+    // Loads keep their frames in the archive, settings are remembered and pictures written:
+    // all go to folders of the test's own, never the user's.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_PICTURES_DIR", home.filePath(QStringLiteral("Pictures")).toUtf8());
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());  // suites that need another separator set it themselves
 
@@ -25,6 +27,7 @@ int main(int argc, char** argv) {
         {"layout", MakeLayoutTest},         {"configuration", MakeConfigurationTest},
         {"navigation", MakeNavigationTest}, {"open_commands", MakeOpenCommandsTest},
         {"image_tab", MakeImageTabTest},    {"exports_menu", MakeExportsMenuTest},
+        {"charts", MakeChartsTest},         {"archive_menu", MakeArchiveMenuTest},
         {"charts", MakeChartsTest},         {"limits", MakeLimitsTest},
         {"pictures", MakePicturesTest},
         {"live", MakeLiveViewTest},

@@ -26,6 +26,7 @@ std::unique_ptr<QObject> MakeOpenCommandsTest();
 std::unique_ptr<QObject> MakeImageTabTest();
 std::unique_ptr<QObject> MakeExportsMenuTest();
 std::unique_ptr<QObject> MakeChartsTest();
+std::unique_ptr<QObject> MakeArchiveMenuTest();
 std::unique_ptr<QObject> MakeLimitsTest();
 std::unique_ptr<QObject> MakePicturesTest();
 std::unique_ptr<QObject> MakeLiveViewTest();

@@ -1,5 +1,7 @@
 #include "ui/window/form1.h"
 
+#include <QMenu>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,6 +17,7 @@
 #include <QScrollBar>
 
 #include "output/exports.h"
+#include "ui/window/archive_menu.h"
 #include "ui/window/chart_wiring.h"
 #include "ui/window/configuration.h"
 #include "ui/window/connect_dialog.h"
@@ -44,6 +47,13 @@ QStringList LocalFiles(const QMimeData* mime) {
     return files;
 }
 
+// The menu an item sits in.
+QMenu* FileMenu(QAction* item) {
+    for (QObject* o : item->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(o)) return menu;
+    return nullptr;
+}
+
 }  // namespace
 
 Form1::Form1(const QString& programFolder, QWidget* parent)
@@ -69,6 +79,8 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     open_ =
         std::make_unique<OpenCommands>(state_, c_, *panel_, *navigator_, *debug_, *images_, seams);
     remembered_ = std::make_unique<Remembered>();
+    archive_ = std::make_unique<ArchiveMenu>(*this, FileMenu(c_.MenuFileExit), c_.MenuFileExit,
+                                             state_, c_, *open_, seams);
 
     live_ = std::make_unique<LiveView>(state_, c_, *panel_, *navigator_, *debug_, *images_, seams,
                                        [this] { if (chartStep) chartStep(SelectedParameter()); });
@@ -146,6 +158,7 @@ void Form1::ConnectControls() {
              {c_.MnuOpenKissFile, c_.MenuFileOpen, c_.MnuOpenCSV, c_.MnuConnectKiss, c_.WriteCSVFile,
               c_.WriteTLMFile})
             a->setEnabled(!loading);
+        archive_->OpenArchive()->setEnabled(!loading);
         if (!loading) {
             ShowCaptureInTitle();
             AddLimitsSummary();

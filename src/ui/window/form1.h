@@ -21,6 +21,7 @@ class QRadioButton;
 
 namespace nimbra::ui {
 
+class ArchiveMenu;
 class DebugTab;
 class ImageTab;
 class PicturesView;
@@ -78,6 +79,7 @@ class Form1 : public QMainWindow {
     void WriteTlm();
     void ShowInfo();
     Info* InfoWindow() const { return info_; }
+    ArchiveMenu* Archive() const { return archive_.get(); }
     // File, Exit and closing the window: the current picture is written once, then the
     // program ends.
     void LeaveProgram();
@@ -118,6 +120,7 @@ class Form1 : public QMainWindow {
     std::unique_ptr<ImageTab> images_;
     std::unique_ptr<OpenCommands> open_;
     std::unique_ptr<Remembered> remembered_;
+    std::unique_ptr<ArchiveMenu> archive_;
     std::unique_ptr<WindowLimits> limits_;
     std::unique_ptr<LiveView> live_;
     Info* info_ = nullptr;

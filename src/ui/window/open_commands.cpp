@@ -128,6 +128,9 @@ void OpenCommands::Load(std::vector<Item> items) {
         const QString problem = LoadOne(item);
         if (!problem.isEmpty()) problems << problem;
     }
+    if (afterFiles) {
+        if (const QString problem = afterFiles(); !problem.isEmpty()) problems << problem;
+    }
     // A load ends showing the last file's path, unless something went wrong on the way.
     if (!problems.isEmpty() && !abort_) c_.Text4->setText(problems.join(QStringLiteral("; ")));
 
@@ -181,6 +184,15 @@ QString OpenCommands::LoadOne(const Item& item) {
         };
     }
 
+    // Frames the archive hook holds back as copies still count as found.
+    std::int64_t framesHeldBack = 0;
+    if (frameHookFor) {
+        hooks.onFrame = [&framesHeldBack, hook = frameHookFor(item.path)](const ReceivedFrame& f) {
+            const bool decode = !hook || hook(f);
+            if (!decode) ++framesHeldBack;
+            return decode;
+        };
+    }
     const std::int64_t framesBefore = state_.FrameCount();
     LoadResult result;
     try {
@@ -192,16 +204,41 @@ QString OpenCommands::LoadOne(const Item& item) {
 
     if (!result.ok)
         problems << item.path + QStringLiteral(" could not be read (%1)").arg(ToQ(result.error));
-    else if (state_.FrameCount() == framesBefore)
+    else if (state_.FrameCount() == framesBefore && framesHeldBack == 0)
         problems << item.path + QStringLiteral(": no frame found (is it a %1 capture?)")
                                     .arg(KindCaption(*item.kind));
-    debug_.AppendNewFrameLog(state_.FrameLog);
-    const QString pictures = images_.Refresh();
-    if (!pictures.isEmpty()) problems << pictures;
-
-    navigator_.SelectAfterLoad();
+    if (const QString shown = ShowDecoded(); !shown.isEmpty()) problems << shown;
     if (item.kind == CaptureKind::Kiss) debug_.AddLoadSummary(state_);
     return problems.join(QStringLiteral("; "));
+}
+
+QString OpenCommands::ShowDecoded() {
+    debug_.AppendNewFrameLog(state_.FrameLog);
+    const QString pictures = images_.Refresh();
+    navigator_.SelectAfterLoad();
+    return pictures;
+}
+
+void OpenCommands::LoadDecoded(const QString& name, const std::function<QString()>& decode) {
+    if (loading_) return;
+    loading_ = true;
+    if (onLoadingChanged) onLoadingChanged(true);
+    list3_.clear();
+    panel_.InitParameterPanel();
+    panel_.ClearValues();
+    state_.ResetCounters();
+    state_.CurrentFile = ToPath(name);
+    c_.Text4->setText(name);
+    QStringList problems;
+    {
+        BusyCursor busy;
+        if (const QString problem = decode(); !problem.isEmpty()) problems << problem;
+    }
+    if (const QString shown = ShowDecoded(); !shown.isEmpty()) problems << shown;
+    debug_.AddLoadSummary(state_);
+    if (!problems.isEmpty()) c_.Text4->setText(problems.join(QStringLiteral("; ")));
+    loading_ = false;
+    if (onLoadingChanged) onLoadingChanged(false);
 }
 
 }  // namespace nimbra::ui

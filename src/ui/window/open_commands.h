@@ -53,6 +53,17 @@ class OpenCommands {
     // Told when a load starts (true) and ends (false), so the window can lock its commands.
     std::function<void(bool)> onLoadingChanged;
 
+    // The archive's part of a load: a frame hook per capture file, and a step after the files
+    // that returns a problem for the status line (empty when none).
+    std::function<std::function<bool(const ReceivedFrame&)>(const QString& path)> frameHookFor;
+    std::function<QString()> afterFiles;
+    // A load whose frames come from elsewhere (a range of the archive): the counters restart,
+    // `name` becomes the current file, `decode` runs the frames through the decoders and returns
+    // a problem or nothing, then the load is shown as any other.
+    void LoadDecoded(const QString& name, const std::function<QString()>& decode);
+    // Shows what the decoders added: the frame log, the pictures, the record at the position.
+    QString ShowDecoded();
+
     static QString Filter(CaptureKind kind);
     // The length of the text the platform's dialog returns for this choice: the full path for
     // one file; for several, the folder and each name, NUL-separated.

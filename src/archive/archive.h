@@ -1,0 +1,136 @@
+// The station archive: every frame received, across runs, stations and passes, kept once per
+// reception (see duplicate_rule.h) with the earliest reception time and every copy's source.
+// An SQLite file in WAL mode; a load adds its frames inside large transactions.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "readers/received_frame.h"
+
+namespace nimbra {
+
+namespace sql {
+class Database;
+class Statement;
+class Transaction;
+}  // namespace sql
+
+// $XDG_DATA_HOME/nimbra/archive.sqlite (~/.local/share/nimbra/archive.sqlite when unset).
+std::string DefaultArchivePath();
+
+enum class AddOutcome { New, Known, Failed };
+
+// A frame as the archive holds it.
+struct StoredFrame {
+    std::int64_t id = 0;  // in the order stored
+    std::string bytes;
+    std::optional<std::int64_t> timeMs;
+    TimeSource timeSource = TimeSource::None;
+    FrameKind kind = FrameKind::Other;
+};
+
+// Which frames a load from the archive takes: reception times from..to inclusive (ms, UTC;
+// either end may be left out) and the sources to include (all when empty). Frames without a
+// reception time belong to a range only when it has neither end.
+struct ArchiveRange {
+    std::optional<std::int64_t> fromMs, toMs;
+    std::vector<std::string> sources;
+};
+
+struct SourceCount {
+    std::string source;
+    std::int64_t frames = 0;  // receptions with at least one copy from this source
+    std::int64_t copies = 0;
+};
+
+struct ArchiveInfo {
+    std::int64_t framesByKind[4] = {};  // indexed by FrameKind
+    std::optional<std::int64_t> firstMs, lastMs;
+    std::vector<SourceCount> sources;  // by name
+};
+
+class Archive {
+  public:
+    // Opens the archive at `path`, creating it (and its folder) when missing. No value, and a
+    // message for the operator in `error`, when the file is not an archive, is damaged, or
+    // cannot be opened; such a file is left as it is. A file that cannot be written to opens
+    // read-only: ranges load, Add() fails.
+    struct Options {
+        bool readOnly = false;  // only to read ranges (also the case for a read-only file)
+        std::int64_t maxBytes =
+            0;  // caps the file's size (0: none); reaching it acts as a full disk
+    };
+    static std::unique_ptr<Archive> Open(const std::string& path, std::string& error,
+                                         const Options& options);
+    static std::unique_ptr<Archive> Open(const std::string& path, std::string& error) {
+        return Open(path, error, Options{});
+    }
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    const std::string& Path() const { return path_; }
+    bool ReadOnly() const { return readOnly_; }
+
+    // Adds one copy of a frame received from `source` (a capture file's path, a live server's
+    // address). Frames are committed in large batches: call Commit() at the end of a load, or
+    // now and then in a live session. After a failure (a full disk, say) the open batch is
+    // rolled back, Error() says why and every later Add() fails at once.
+    AddOutcome Add(const ReceivedFrame& frame, const std::string& source);
+    bool Commit();
+    const std::string& Error() const { return error_; }
+
+    // The frames of a range: by reception time, then those without one, in the order stored.
+    // Returns false (and sets Error()) when the archive could not be read.
+    bool ForEachFrame(const ArchiveRange& range,
+                      const std::function<void(const StoredFrame&)>& each);
+    std::optional<ArchiveInfo> Info();
+    // Every source of a stored frame with its number of copies, by name.
+    std::vector<SourceCount> SourcesOf(std::int64_t frameId);
+
+    // Frames added since the last commit are made durable every this many frames.
+    static constexpr std::int64_t kBatchFrames = 100'000;
+
+  private:
+    Archive() = default;
+    void Begin();
+    std::int64_t SourceId(const std::string& source);
+    bool Fail(const std::exception& e);
+
+    std::string path_;
+    bool readOnly_ = false;
+    std::string error_;
+    bool failed_ = false;
+    std::unique_ptr<sql::Database> db_;
+    std::unique_ptr<sql::Transaction> batch_;
+    std::int64_t inBatch_ = 0;
+    std::unique_ptr<sql::Statement> find_, insertFrame_, updateTime_, insertCopy_, findSource_,
+        insertSource_;
+    std::unordered_map<std::string, std::int64_t> sourceIds_;
+
+    // A one-bit-per-slot filter of the stored frames' hashes: a frame whose slot is clear is
+    // new without a look-up (most frames of a new pass are).
+    static constexpr std::size_t kFilterWords = std::size_t{1} << 20;  // 64 Mibit, 8 MiB
+    void Remember(std::int64_t hash) {
+        const auto slot = Slot(hash);
+        seen_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+    }
+    bool MaybeSeen(std::int64_t hash) const {
+        const auto slot = Slot(hash);
+        return (seen_[slot >> 6] >> (slot & 63)) & 1;
+    }
+    static std::size_t Slot(std::int64_t hash) {
+        const auto h = static_cast<std::uint64_t>(hash);
+        return static_cast<std::size_t>((h ^ (h >> 31)) & (kFilterWords * 64 - 1));
+    }
+    std::vector<std::uint64_t> seen_;
+    std::int64_t dataVersion_ = 0;
+};
+
+}  // namespace nimbra

@@ -1,0 +1,107 @@
+// The archive's writer thread: the readers fill a batch, the writer adds whole batches.
+#include "archive/archive_feeder.h"
+
+namespace nimbra {
+namespace {
+constexpr std::size_t kHandOver = 4096;  // frames per hand-over: one lock per batch, not per frame
+}
+
+ArchiveFeeder::ArchiveFeeder(Archive* archive, ReceptionMerger* merger)
+    : archive_(archive), merger_(merger) {
+    if (archive_) writer_ = std::thread([this] { Work(); });
+}
+
+ArchiveFeeder::~ArchiveFeeder() {
+    Finish();
+}
+
+const std::string* ArchiveFeeder::SourceRef(const std::string& source) {
+    for (auto it = sources_.rbegin(); it != sources_.rend(); ++it)
+        if (*it == source) return &*it;
+    return &sources_.emplace_back(source);
+}
+
+bool ArchiveFeeder::Take(const ReceivedFrame& frame, const std::string* source) {
+    if (archive_) {
+        filling_.frames.push_back(
+            {filling_.bytes.size(), frame.bytes.size(), frame.timeMs, frame.timeSource, source});
+        filling_.bytes.append(frame.bytes);
+        if (filling_.frames.size() >= kHandOver) Flush();
+    }
+    if (!merger_) return true;
+    merger_->Add(frame, *source);
+    return false;
+}
+
+std::function<bool(const ReceivedFrame&)> ArchiveFeeder::HookFor(const std::string& source) {
+    const std::string* ref = SourceRef(source);
+    return [this, ref](const ReceivedFrame& frame) { return Take(frame, ref); };
+}
+
+void ArchiveFeeder::Feed(const ReceivedFrame& frame, const std::string& source) {
+    Take(frame, SourceRef(source));
+    if (archive_) Flush();  // a live frame goes to the writer at once
+}
+
+void ArchiveFeeder::Flush() {
+    std::unique_lock lock(mutex_);
+    // Waits while the writer still has a full batch: memory stays bounded on a slow disk.
+    drained_.wait(lock, [this] { return queued_.size() < 4; });
+    if (!filling_.frames.empty()) {
+        queued_.push_back(std::move(filling_));
+        filling_ = Batch{};
+    }
+    wake_.notify_one();
+}
+
+void ArchiveFeeder::Work() {
+    std::vector<Batch> batches;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !queued_.empty(); });
+        if (queued_.empty() && stop_) return;
+        batches.swap(queued_);
+        lock.unlock();
+        drained_.notify_all();
+        std::int64_t added = 0, known = 0;
+        for (const Batch& batch : batches) {
+            const std::string_view bytes = batch.bytes;
+            for (const auto& p : batch.frames) {
+                const ReceivedFrame frame{bytes.substr(p.offset, p.size), p.timeMs, p.timeSource};
+                switch (archive_->Add(frame, *p.source)) {
+                    case AddOutcome::New:
+                        ++added;
+                        break;
+                    case AddOutcome::Known:
+                        ++known;
+                        break;
+                    case AddOutcome::Failed:
+                        break;
+                }
+            }
+        }
+        batches.clear();
+        lock.lock();
+        new_ += added;
+        known_ += known;
+        drained_.notify_all();
+    }
+}
+
+bool ArchiveFeeder::Finish() {
+    if (!archive_) return true;
+    if (writer_.joinable()) {
+        Flush();
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        writer_.join();
+    }
+    const bool ok = archive_->Commit();
+    error_ = archive_->Error();
+    return ok;
+}
+
+}  // namespace nimbra

@@ -1,0 +1,46 @@
+// Loads that go through the decoders from something other than a capture file: the receptions
+// a merging load kept, or a range of the archive. Both decode each frame once, in reception-time
+// order, as the KISS reader would.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/reception_merger.h"
+#include "telemetry/decoder_state.h"
+
+namespace nimbra {
+
+// Decodes the merger's receptions in reception-time order.
+void DecodeReceptions(DecoderState& state, const ReceptionMerger& merger);
+
+// The outcome of a load from the archive.
+struct ArchiveLoadResult {
+    bool ok = true;
+    std::string error;
+    std::int64_t frames = 0;
+    std::optional<std::int64_t> firstMs, lastMs;  // of the frames loaded
+    // The frame behind each record of the load: entry n - 1 for record n of the group.
+    struct Origin {
+        std::int64_t frameId;
+        TimeSource timeSource;
+    };
+    std::vector<Origin> beaconOrigins, wodOrigins;
+};
+
+// Decodes the frames of `range` (see ArchiveRange).
+ArchiveLoadResult LoadArchiveRange(DecoderState& state, Archive& archive,
+                                   const ArchiveRange& range);
+
+// Where a record came from: "KISS time frame; station-a.csv, station-b.csv: 2 copies" (the
+// sources by file name).
+std::string ProvenanceText(Archive& archive, const ArchiveLoadResult::Origin& origin);
+
+// "nimbra_archive_YYYYMMDD_YYYYMMDD": the range's first and last day, each end taken from the
+// frames loaded where the range leaves it open ("nimbra_archive" without any time).
+std::string ArchiveLoadName(const ArchiveRange& range, const ArchiveLoadResult& loaded);
+
+}  // namespace nimbra

@@ -1,0 +1,112 @@
+// nimbra-cli's archive options at work: adding a load, merging copies, loading a range, --info.
+#include "cli/archive_command.h"
+
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "archive/archive_load.h"
+#include "telemetry/unix_time.h"
+
+namespace nimbra::cli {
+namespace {
+
+std::string TimeText(const std::optional<std::int64_t>& ms) {
+    return ms && *ms >= 0 ? FormatUnixMillis(static_cast<std::uint64_t>(*ms)) : "none";
+}
+
+}  // namespace
+
+ArchiveCommand::ArchiveCommand(const Options& options) : options_(options) {
+    const ArchiveOptions& a = options.archive;
+    if (!a.path.empty()) {
+        std::string error;
+        Archive::Options open;
+        open.readOnly = options.files.empty();  // a range load only reads
+        archive_ = Archive::Open(a.path, error, open);
+        if (!archive_) {
+            std::cerr << "nimbra-cli: " << error << "\n";
+            archiveFailed_ = true;
+        }
+    }
+    if (!options.files.empty() && (archive_ || a.dedup))
+        feeder_ = std::make_unique<ArchiveFeeder>(archive_.get(), a.dedup ? &merger_ : nullptr);
+}
+
+LoadHooks ArchiveCommand::HooksFor(const std::string& file) {
+    LoadHooks hooks;
+    if (feeder_) hooks.onFrame = feeder_->HookFor(file);
+    return hooks;
+}
+
+bool ArchiveCommand::Finish(DecoderState& state) {
+    bool ok = !archiveFailed_;
+    if (feeder_ && !feeder_->Finish()) {
+        std::cerr << "nimbra-cli: " << feeder_->Error() << "\n";
+        ok = false;
+    }
+    if (options_.archive.dedup) DecodeReceptions(state, merger_);
+    if (options_.files.empty() && archive_) {
+        ArchiveRange range;
+        range.fromMs = options_.archive.fromMs;
+        range.toMs = options_.archive.toMs;
+        const ArchiveLoadResult loaded = LoadArchiveRange(state, *archive_, range);
+        if (!loaded.ok) {
+            std::cerr << "nimbra-cli: " << loaded.error << "\n";
+            ok = false;
+        }
+        state.CurrentFile =
+            options_.archive.name.empty() ? ArchiveLoadName(range, loaded) : options_.archive.name;
+        const auto folder = std::filesystem::path(state.CurrentFile).parent_path();
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    }
+    return ok;
+}
+
+void ArchiveCommand::PrintSummary(std::ostream& out) const {
+    if (feeder_ && archive_) {
+        out << "New frames: " << feeder_->NewFrames() << "\n"
+            << "Known frames: " << feeder_->KnownFrames() << "\n";
+    }
+    if (options_.archive.dedup) out << "Duplicates: " << merger_.Duplicates() << "\n";
+}
+
+void ArchiveCommand::AddCounts(RunSummary& summary) const {
+    if (feeder_ && archive_) {
+        summary.moreCounts.emplace_back("new_frames", feeder_->NewFrames());
+        summary.moreCounts.emplace_back("known_frames", feeder_->KnownFrames());
+    }
+    if (options_.archive.dedup) summary.moreCounts.emplace_back("duplicates", merger_.Duplicates());
+}
+
+int RunArchiveInfo(const Options& options) {
+    std::string error;
+    Archive::Options open;
+    open.readOnly = true;
+    auto archive = Archive::Open(options.archive.path, error, open);
+    if (!archive) {
+        std::cerr << "nimbra-cli: " << error << "\n";
+        return 1;
+    }
+    const auto info = archive->Info();
+    if (!info) {
+        std::cerr << "nimbra-cli: " << archive->Error() << "\n";
+        return 1;
+    }
+    std::cout << "Archive: " << archive->Path() << "\n";
+    for (int k = 0; k < 4; ++k) {
+        std::string kind = FrameKindText(static_cast<FrameKind>(k));
+        kind[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
+        std::cout << kind << " frames: " << info->framesByKind[k] << "\n";
+    }
+    std::cout << "First reception: " << TimeText(info->firstMs) << "\n"
+              << "Last reception: " << TimeText(info->lastMs) << "\n"
+              << "Sources: " << info->sources.size() << "\n";
+    for (const auto& s : info->sources)
+        std::cout << "  " << s.source << ": " << s.frames << " frames\n";
+    return 0;
+}
+
+}  // namespace nimbra::cli

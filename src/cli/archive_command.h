@@ -1,0 +1,45 @@
+// The command line's archive work around one load: the archive opened beside the readers, the
+// merging of duplicate copies, the load of a range from the archive, and their summary lines.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "archive/archive.h"
+#include "archive/archive_feeder.h"
+#include "archive/reception_merger.h"
+#include "cli/options.h"
+#include "cli/summary.h"
+#include "readers/capture_readers.h"
+
+namespace nimbra::cli {
+
+class ArchiveCommand {
+  public:
+    // Opens the archive when one is given; a failure is reported on stderr and the load goes
+    // on without it.
+    explicit ArchiveCommand(const Options& options);
+
+    // The hooks to read one capture file with.
+    LoadHooks HooksFor(const std::string& file);
+    // After the files: stores the last frames, decodes merged receptions, or (without FILE)
+    // loads the range from the archive and names the outputs. false when something failed.
+    bool Finish(DecoderState& state);
+    // "New frames: N", "Known frames: M", "Duplicates: N" as they apply.
+    void PrintSummary(std::ostream& out) const;
+    // The same counts for --json: "new_frames", "known_frames", "duplicates".
+    void AddCounts(RunSummary& summary) const;
+
+  private:
+    const Options& options_;
+    std::unique_ptr<Archive> archive_;
+    bool archiveFailed_ = false;
+    ReceptionMerger merger_;
+    std::unique_ptr<ArchiveFeeder> feeder_;
+};
+
+// nimbra-cli --archive DB --info.
+int RunArchiveInfo(const Options& options);
+
+}  // namespace nimbra::cli

@@ -1,0 +1,183 @@
+// The archive's menu items and their part in the window's loads.
+#include "ui/window/archive_menu.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSettings>
+#include <algorithm>
+
+#include "archive/archive_load.h"
+#include "ui/window/archive_dialog.h"
+#include "ui/window/look.h"
+#include "ui/window/open_commands.h"
+
+namespace nimbra::ui {
+namespace {
+
+std::optional<std::int64_t> Millis(const std::optional<QDateTime>& t) {
+    if (!t) return std::nullopt;
+    return t->toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+ArchiveMenu::ArchiveMenu(QMainWindow& window, QMenu* file, QAction* before, DecoderState& state,
+                         const Form1Controls& controls, OpenCommands& open,
+                         const WindowSeams& seams)
+    : window_(window), state_(state), c_(controls), open_(open), seams_(seams) {
+    openArchive_ = new QAction(QStringLiteral("Open Archive…"), &window);
+    openArchive_->setObjectName(QStringLiteral("MnuOpenArchive"));
+    keepFrames_ = new QAction(QStringLiteral("Keep Frames in the Archive"), &window);
+    keepFrames_->setObjectName(QStringLiteral("MnuKeepFrames"));
+    keepFrames_->setCheckable(true);
+    keepFrames_->setChecked(QSettings().value(QString::fromLatin1(kKeepFramesKey), true).toBool());
+    mergeDuplicates_ = new QAction(QStringLiteral("Merge Duplicate Frames"), &window);
+    mergeDuplicates_->setObjectName(QStringLiteral("MnuMergeDuplicates"));
+    mergeDuplicates_->setCheckable(true);
+    file->insertAction(before, openArchive_);
+    file->insertSeparator(before);
+    file->insertAction(before, keepFrames_);
+    file->insertAction(before, mergeDuplicates_);
+    file->insertSeparator(before);
+
+    QObject::connect(keepFrames_, &QAction::toggled, &window, [](bool on) {
+        QSettings().setValue(QString::fromLatin1(kKeepFramesKey), on);
+    });
+    QObject::connect(openArchive_, &QAction::triggered, &window, [this] { RunOpenArchive(); });
+
+    chooseRange = [this](const QStringList& sources) -> std::optional<ArchiveRange> {
+        ArchiveRangeDialog dialog(sources, QDateTime::currentDateTimeUtc(), &window_);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        ArchiveRange range;
+        range.fromMs = Millis(dialog.From());
+        range.toMs = Millis(dialog.To());
+        if (range.toMs) *range.toMs += 999;  // the whole last second
+        for (const QString& s : dialog.ChosenSources())
+            range.sources.push_back(ToPath(s));
+        return range;
+    };
+    QObject::connect(c_.HScroll1, &QScrollBar::valueChanged, &window, [this] { ShowProvenance(); });
+    open_.frameHookFor = [this](const QString& path) { return HookFor(path); };
+    open_.afterFiles = [this] { return AfterFiles(); };
+}
+
+ArchiveMenu::~ArchiveMenu() = default;
+
+std::string ArchiveMenu::ArchivePath() {
+    const QString set = QSettings().value(QString::fromLatin1(kArchivePathKey)).toString();
+    return set.isEmpty() ? DefaultArchivePath() : ToPath(set);
+}
+
+Archive* ArchiveMenu::Opened(QString& problem) {
+    const std::string path = ArchivePath();
+    if (archive_ && openedPath_ == path && !archive_->ReadOnly()) return archive_.get();
+    archive_.reset();
+    std::string error;
+    archive_ = Archive::Open(path, error);
+    openedPath_ = path;
+    if (!archive_) {
+        problem = ToQ(error);
+        // Said once in a message box; later loads say it in the status line only.
+        if (problem != lastOpenProblem_ && seams_.showMessage)
+            seams_.showMessage(QStringLiteral("NIMBRA Telemetry Decoder"),
+                               problem + QStringLiteral(" Loads go on without the archive."));
+        lastOpenProblem_ = problem;
+    }
+    return archive_.get();
+}
+
+std::function<bool(const ReceivedFrame&)> ArchiveMenu::HookFor(const QString& path) {
+    const bool keep = keepFrames_->isChecked(), merge = mergeDuplicates_->isChecked();
+    if (!keep && !merge) return {};
+    if (!feeder_) {
+        QString problem;
+        Archive* archive = keep ? Opened(problem) : nullptr;
+        if (merge) merger_ = std::make_unique<ReceptionMerger>();
+        if (!archive && !merge) return {};
+        feeder_ = std::make_unique<ArchiveFeeder>(archive, merger_.get());
+    }
+    return feeder_->HookFor(ToPath(path));
+}
+
+QString ArchiveMenu::AfterFiles() {
+    rangeArchive_.reset();  // an ordinary load: its records come from its files
+    rangeLoad_ = {};
+    ShowProvenance();
+    QStringList problems;
+    if (keepFrames_->isChecked() && !archive_ && !lastOpenProblem_.isEmpty())
+        problems << lastOpenProblem_;
+    if (feeder_) {
+        if (!feeder_->Finish()) problems << ToQ(feeder_->Error());
+        feeder_.reset();
+    }
+    if (merger_) {
+        DecodeReceptions(state_, *merger_);
+        c_.List5->addItem(QStringLiteral("Duplicates: %1").arg(merger_->Duplicates()));
+        merger_.reset();
+        if (const QString shown = open_.ShowDecoded(); !shown.isEmpty()) problems << shown;
+    }
+    return problems.join(QStringLiteral("; "));
+}
+
+void ArchiveMenu::RunOpenArchive() {
+    if (open_.Loading()) return;
+    std::string error;
+    Archive::Options readOnly;
+    readOnly.readOnly = true;
+    auto archive = Archive::Open(ArchivePath(), error, readOnly);
+    if (!archive) {
+        if (seams_.showMessage)
+            seams_.showMessage(QStringLiteral("NIMBRA Telemetry Decoder"), ToQ(error));
+        return;
+    }
+    QStringList sources;
+    if (const auto info = archive->Info())
+        for (const auto& s : info->sources)
+            sources << FromPath(s.source);
+    if (!chooseRange) return;
+    const std::optional<ArchiveRange> range = chooseRange(sources);
+    if (!range) return;
+
+    // The name goes in the folder of the last capture opened, else the home folder; it is
+    // known once the frames are loaded, so the load is named after it.
+    const QString folder = open_.List3().isEmpty() && state_.CurrentFile.empty()
+                               ? QDir::homePath()
+                               : QFileInfo(FromPath(state_.CurrentFile)).absolutePath();
+    rangeArchive_ = std::move(archive);
+    open_.LoadDecoded(folder + QStringLiteral("/nimbra_archive"), [&]() -> QString {
+        rangeLoad_ = LoadArchiveRange(state_, *rangeArchive_, *range);
+        state_.CurrentFile =
+            ToPath(folder + QLatin1Char('/') + ToQ(ArchiveLoadName(*range, rangeLoad_)));
+        c_.Text4->setText(FromPath(state_.CurrentFile));
+        return rangeLoad_.ok ? QString() : ToQ(rangeLoad_.error);
+    });
+    ShowProvenance();
+    window_.setWindowTitle(QStringLiteral("NIMBRA Telemetry Decoder - ") +
+                           QFileInfo(FromPath(state_.CurrentFile)).fileName());
+}
+
+QString ArchiveMenu::Provenance() const {
+    if (!rangeArchive_) return {};
+    const auto at = static_cast<std::size_t>(std::max(c_.HScroll1->value(), 1) - 1);
+    QStringList lines;
+    auto line = [&](const char* group, const std::vector<ArchiveLoadResult::Origin>& origins) {
+        if (at < origins.size())
+            lines << QString::fromLatin1(group) + QStringLiteral(": ") +
+                         ToQ(ProvenanceText(*rangeArchive_, origins[at]));
+    };
+    line("Beacon", rangeLoad_.beaconOrigins);
+    line("WOD", rangeLoad_.wodOrigins);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void ArchiveMenu::ShowProvenance() {
+    c_.HScroll1->setToolTip(Provenance());
+}
+
+}  // namespace nimbra::ui

@@ -1,0 +1,76 @@
+// The window's archive: File → "Open Archive…", the checkable "Keep Frames in the Archive" (on
+// by default, remembered) and "Merge Duplicate Frames" (off by default), and their part in
+// every load. The archive itself is the core's; this is the view and its wiring.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "archive/archive.h"
+#include "archive/archive_feeder.h"
+#include "archive/archive_load.h"
+#include "archive/reception_merger.h"
+#include "telemetry/decoder_state.h"
+#include "ui/window/form1_layout.h"
+#include "ui/window/window_seams.h"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+
+namespace nimbra::ui {
+
+class OpenCommands;
+
+inline const char* const kKeepFramesKey = "archive/keepFrames";
+inline const char* const kArchivePathKey = "archive/path";
+
+class ArchiveMenu {
+  public:
+    // Adds the items to `file` before `before` and takes part in `open`'s loads.
+    ArchiveMenu(QMainWindow& window, QMenu* file, QAction* before, DecoderState& state,
+                const Form1Controls& controls, OpenCommands& open, const WindowSeams& seams);
+    ~ArchiveMenu();
+
+    QAction* OpenArchive() const { return openArchive_; }
+    QAction* KeepFrames() const { return keepFrames_; }
+    QAction* MergeDuplicates() const { return mergeDuplicates_; }
+
+    // The range to load, as the dialog returns it; no value for Cancel. Tests replace it.
+    std::function<std::optional<ArchiveRange>(const QStringList& sources)> chooseRange;
+
+    // The setting "archive/path", else $XDG_DATA_HOME/nimbra/archive.sqlite.
+    static std::string ArchivePath();
+    // "Open Archive…": asks for the range, then loads it as any other load.
+    void RunOpenArchive();
+    // Where the shown record came from, after a load from the archive (the record slider's
+    // tooltip): "Beacon: time from …; station-a.csv, station-b.csv: 2 copies"; empty otherwise.
+    QString Provenance() const;
+
+  private:
+    std::function<bool(const ReceivedFrame&)> HookFor(const QString& path);
+    QString AfterFiles();
+    void ShowProvenance();
+    Archive* Opened(QString& problem);
+
+    QMainWindow& window_;
+    DecoderState& state_;
+    const Form1Controls& c_;
+    OpenCommands& open_;
+    const WindowSeams& seams_;
+    QAction* openArchive_;
+    QAction* keepFrames_;
+    QAction* mergeDuplicates_;
+    std::unique_ptr<Archive> archive_;
+    std::string openedPath_;
+    QString lastOpenProblem_;
+    std::unique_ptr<ReceptionMerger> merger_;
+    std::unique_ptr<Archive> rangeArchive_;  // the archive the shown load came from
+    ArchiveLoadResult rangeLoad_;
+    std::unique_ptr<ArchiveFeeder> feeder_;
+};
+
+}  // namespace nimbra::ui

@@ -1,0 +1,189 @@
+// nimbra-cli with the archive, end to end: two stations' overlapping captures go in, one clean
+// timeline comes out, byte-identical to a capture of the same distinct frames in time order.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive_support.h"
+#include "capture_generator.h"
+#include "readers/capture_readers.h"
+#include "readers/kiss_codec.h"
+#include "telemetry/hex.h"
+#include "telemetry/unix_time.h"
+#include "test_support.h"
+
+namespace nimbra::test {
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+CliRun RunCli(const TempDir& dir, const std::string& args) {
+    TempDir capture;
+    const std::string command = "cd '" + dir.path() + "' && '" NIMBRA_CLI "' " + args + " >'" +
+                                (capture / "out") + "' 2>'" + (capture / "err") + "'";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(capture / "out"),
+            ReadFile(capture / "err")};
+}
+
+struct Frame {
+    std::string bytes;
+    std::int64_t ms;
+};
+
+std::string KissCapture(const std::vector<Frame>& frames, std::int64_t shiftMs) {
+    std::string out;
+    for (const auto& f : frames) {
+        std::string time(1, '\x09');
+        for (int i = 7; i >= 0; --i)
+            time.push_back(
+                static_cast<char>((static_cast<std::uint64_t>(f.ms + shiftMs) >> (8 * i)) & 0xFF));
+        out += kiss::Encode(time) + kiss::Encode(std::string(1, '\0') + f.bytes);
+    }
+    return out;
+}
+
+std::string SatnogsCapture(const std::vector<Frame>& frames) {
+    std::string out;
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {  // newest first
+        out += FormatUnixMillis(static_cast<std::uint64_t>(it->ms)) + "|";
+        for (unsigned char c : it->bytes) {
+            static const char* digits = "0123456789ABCDEF";
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 15]);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+class ArchiveCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto generated = gen::GenerateCapture(CaptureKind::Kiss, 300, 7);
+        DecoderState scratch;
+        LoadHooks hooks;
+        hooks.onFrame = [&](const ReceivedFrame& f) {
+            frames_.push_back({std::string(f.bytes), *f.timeMs});
+            return false;
+        };
+        ReadKissBytes(scratch, generated.bytes, hooks);
+        ASSERT_EQ(frames_.size(), 300u);
+        // Station a heard frames 0..199, station b frames 100..299 five seconds later.
+        WriteFile(dir_ / "station-a.csv", SatnogsCapture({frames_.begin(), frames_.begin() + 200}));
+        WriteFile(dir_ / "station-b.kss",
+                  KissCapture({frames_.begin() + 100, frames_.end()}, 5000));
+        // The timeline: each reception once, at its earliest time.
+        WriteFile(dir_ / "timeline.kss",
+                  KissCapture({frames_.begin(), frames_.begin() + 200}, 0) +
+                      KissCapture({frames_.begin() + 200, frames_.end()}, 5000));
+    }
+    TempDir dir_;
+    std::vector<Frame> frames_;
+};
+
+TEST_F(ArchiveCli, StationsGoInOnceAndComeOutAsTheTimeline) {
+    CliRun run = RunCli(dir_, "--archive db.sqlite station-b.kss station-a.csv");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("New frames: 300\nKnown frames: 100\n"), std::string::npos) << run.out;
+    run = RunCli(dir_, "--archive db.sqlite station-a.csv");
+    EXPECT_NE(run.out.find("New frames: 0\nKnown frames: 200\n"), std::string::npos) << run.out;
+
+    ASSERT_EQ(RunCli(dir_, "--csv timeline.kss").exitCode, 0);
+    run = RunCli(dir_, "--archive db.sqlite --csv --name from-archive");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    run = RunCli(dir_, "--dedup --csv station-a.csv station-b.kss");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Duplicates: 100\n"), std::string::npos) << run.out;
+    for (const char* group : {"_wod.csv", "_beacon.csv"}) {
+        SCOPED_TRACE(group);
+        const std::string expected = ReadFile(dir_ / ("timeline" + std::string(group)));
+        ASSERT_GT(expected.size(), 1000u);
+        EXPECT_TRUE(ReadFile(dir_ / ("from-archive" + std::string(group))) == expected);
+        EXPECT_TRUE(ReadFile(dir_ / ("station-b" + std::string(group))) == expected);
+    }
+}
+
+TEST_F(ArchiveCli, RangesInfoAndDefaultName) {
+    ASSERT_EQ(RunCli(dir_, "--archive db.sqlite station-a.csv station-b.kss").exitCode, 0);
+    const std::string from = FormatUnixMillis(static_cast<std::uint64_t>(frames_[10].ms));
+    const std::string to = FormatUnixMillis(static_cast<std::uint64_t>(frames_[19].ms));
+    CliRun run = RunCli(
+        dir_, "--archive db.sqlite --log range.log --csv --from '" + from + "' --to '" + to + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = ReadFile(dir_ / "range.log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 10);
+    const std::string day = from.substr(0, 4) + from.substr(5, 2) + from.substr(8, 2);
+    const std::string lastDay = to.substr(0, 4) + to.substr(5, 2) + to.substr(8, 2);
+    EXPECT_TRUE(
+        std::filesystem::exists(dir_ / ("nimbra_archive_" + day + "_" + lastDay + "_beacon.csv")));
+
+    run = RunCli(dir_, "--archive db.sqlite --info");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("First reception: " +
+                           FormatUnixMillis(static_cast<std::uint64_t>(frames_[0].ms))),
+              std::string::npos);
+    EXPECT_NE(run.out.find("  station-a.csv: 200 frames\n  station-b.kss: 200 frames\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(ArchiveCli, AReaderBesideACommandLineThatAdds) {
+    // A second station's large capture is added while this process (as the window would)
+    // reads the same archive over and over: neither fails.
+    const auto big = gen::GenerateCapture(CaptureKind::Kiss, 40'000, 11);
+    WriteFile(dir_ / "big.kss", big.bytes);
+    ASSERT_EQ(RunCli(dir_, "--archive db.sqlite station-a.csv").exitCode, 0);
+    std::string error;
+    auto reader = Archive::Open(dir_ / "db.sqlite", error);
+    ASSERT_TRUE(reader) << error;
+
+    const pid_t cli = fork();
+    ASSERT_GE(cli, 0);
+    if (cli == 0) {
+        if (chdir(dir_.path().c_str()) != 0) _exit(126);
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
+        execl(NIMBRA_CLI, NIMBRA_CLI, "--archive", "db.sqlite", "--images", ".", "big.kss",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0, reads = 0;
+    std::size_t seen = 0;
+    do {
+        std::size_t frames = 0;
+        ASSERT_TRUE(reader->ForEachFrame({}, [&](const StoredFrame&) { ++frames; }))
+            << reader->Error();
+        EXPECT_GE(frames, seen);  // never less than before: whole batches or nothing
+        seen = frames;
+        EXPECT_EQ(reader->Add(At(frames_[0].bytes, frames_[0].ms), "window"), AddOutcome::Known);
+        ASSERT_TRUE(reader->Commit()) << reader->Error();
+        ++reads;
+    } while (waitpid(cli, &status, WNOHANG) == 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(reads, 0);
+    std::size_t frames = 0;
+    reader->ForEachFrame({}, [&](const StoredFrame&) { ++frames; });
+    EXPECT_EQ(frames, 200u + static_cast<std::size_t>(big.frames));
+}
+
+TEST_F(ArchiveCli, ALoadGoesOnWhenTheArchiveCannotBeUsed) {
+    WriteFile(dir_ / "notes.sqlite", "not a database at all, just some text\n");
+    const CliRun run = RunCli(dir_, "--archive notes.sqlite --csv station-a.csv");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("not an SQLite database"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "station-a_beacon.csv"));
+    EXPECT_EQ(ReadFile(dir_ / "notes.sqlite"), "not a database at all, just some text\n");
+    EXPECT_EQ(RunCli(dir_, "--from '2024-01-01 00:00:00' station-a.csv").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace nimbra::test

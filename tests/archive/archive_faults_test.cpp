@@ -1,0 +1,171 @@
+// The archive's faults: files that are not archives, a full disk, a read-only file, a process
+// killed while adding, and a reader beside a writer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "archive/sqlite.h"
+#include "archive_support.h"
+#include "test_support.h"
+
+namespace nimbra::test {
+namespace {
+
+TEST(ArchiveFaults, FilesThatAreNotArchivesAreLeftAsTheyAre) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        {"text", [](const std::string& p) { WriteFile(p, "station log\nnot a database\n"); },
+         "not an SQLite database, or it is damaged"},
+        {"damaged",
+         [](const std::string& p) {
+             std::string error;
+             {
+                 auto a = Archive::Open(p, error);
+                 a->Add(At(FrameOf(38, 1), kDay), "s");
+             }
+             std::string bytes = ReadFile(p);
+             for (std::size_t i = 0; i < 100; ++i)
+                 bytes[i] = static_cast<char>(0xA5);  // the header is gone
+             WriteFile(p, bytes);
+         },
+         "not an SQLite database, or it is damaged"},
+        {"foreign",
+         [](const std::string& p) {
+             sql::Database db(p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+             db.Exec("CREATE TABLE contacts(name TEXT)");
+         },
+         "another program"},
+        {"newer",
+         [](const std::string& p) {
+             sql::Database db(p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+             db.Exec("PRAGMA user_version = 99");
+         },
+         "newer version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        c.make(path);
+        const std::string before = ReadFile(path);
+        std::string error;
+        EXPECT_FALSE(Archive::Open(path, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_NE(error.find("It is left as it is."), std::string::npos) << error;
+        EXPECT_TRUE(ReadFile(path) == before);
+    }
+}
+
+TEST(ArchiveFaults, FullDiskRollsTheBatchBackAndSaysSo) {
+    TempDir dir;
+    std::string error;
+    Archive::Options options;
+    options.maxBytes = 256 * 1024;
+    auto a = Archive::Open(dir / "a.sqlite", error, options);
+    ASSERT_TRUE(a) << error;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(a->Add(At(FrameOf(138, i), kDay + i * 1000), "s"), AddOutcome::New);
+    ASSERT_TRUE(a->Commit());
+    AddOutcome last = AddOutcome::New;
+    for (int i = 100; i < 10'000 && last != AddOutcome::Failed; ++i)
+        last = a->Add(At(FrameOf(138, i), kDay + i * 1000), "s");
+    if (last != AddOutcome::Failed) {
+        EXPECT_FALSE(a->Commit());
+    }
+    EXPECT_NE(a->Error().find("the disk is full"), std::string::npos) << a->Error();
+    EXPECT_EQ(a->Add(At(FrameOf(38, 1), kDay), "s"), AddOutcome::Failed);
+    EXPECT_EQ(AllFrames(*a).size(), 100u);  // the committed part, no half batch
+
+    sql::Database db(dir / "a.sqlite", SQLITE_OPEN_READONLY);
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM frames"), 100);
+}
+
+TEST(ArchiveFaults, ReadOnlyArchiveStillLoadsRanges) {
+    TempDir dir;
+    const std::string path = dir / "a.sqlite";
+    std::string error;
+    {
+        auto a = Archive::Open(path, error);
+        a->Add(At(FrameOf(38, 1), kDay), "s");
+    }
+    Archive::Options readOnly;
+    readOnly.readOnly = true;
+    std::vector<std::unique_ptr<Archive>> opened;
+    opened.push_back(Archive::Open(path, error, readOnly));
+    ::chmod(path.c_str(), 0444);
+    if (::access(path.c_str(), W_OK) != 0)  // a superuser may write to any file
+        opened.push_back(Archive::Open(path, error));
+    for (auto& a : opened) {
+        ASSERT_TRUE(a) << error;
+        EXPECT_TRUE(a->ReadOnly());
+        EXPECT_EQ(AllFrames(*a).size(), 1u);
+        EXPECT_EQ(a->Add(At(FrameOf(38, 2), kDay), "s"), AddOutcome::Failed);
+        EXPECT_NE(a->Error().find("read-only"), std::string::npos) << a->Error();
+    }
+    ::chmod(path.c_str(), 0644);
+}
+
+TEST(ArchiveFaults, KilledWhileAddingKeepsEveryCommittedBatch) {
+    TempDir dir;
+    const std::string path = dir / "a.sqlite";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    constexpr int kBatches = 3, kPerBatch = 2000;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        auto a = Archive::Open(path, error);
+        for (int i = 0;; ++i) {
+            if (!a || a->Add(At(FrameOf(96, i), kDay), "s") == AddOutcome::Failed) _exit(1);
+            if ((i + 1) % kPerBatch == 0) {
+                a->Commit();
+                if (write(ready[1], "c", 1) != 1) _exit(1);
+            }
+        }
+    }
+    close(ready[1]);
+    char c;
+    for (int i = 0; i < kBatches; ++i)
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(child, SIGKILL);  // somewhere in the middle of a later batch
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    sql::Database db(path, SQLITE_OPEN_READWRITE);
+    sql::Statement check(db, "PRAGMA integrity_check");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.Text(0), "ok");
+    EXPECT_GE(db.QueryInt("SELECT count(*) FROM frames"), kBatches * kPerBatch);
+    std::string error;
+    EXPECT_TRUE(Archive::Open(path, error)) << error;
+}
+
+TEST(ArchiveFaults, ReaderAndSecondWriterBesideAnOpenBatch) {
+    TempDir dir;
+    const std::string path = dir / "a.sqlite";
+    std::string error;
+    auto writer = Archive::Open(path, error);
+    ASSERT_TRUE(writer) << error;
+    writer->Add(At(FrameOf(38, 1), kDay), "cli");
+    writer->Commit();
+    writer->Add(At(FrameOf(38, 2), kDay + 5000), "cli");  // a batch still open
+
+    auto window = Archive::Open(path, error);
+    ASSERT_TRUE(window) << error;
+    EXPECT_EQ(AllFrames(*window).size(), 1u);  // what is committed, without waiting
+    ASSERT_TRUE(writer->Commit());
+    EXPECT_EQ(window->Add(At(FrameOf(38, 3), kDay + 9000), "window"), AddOutcome::New);
+    ASSERT_TRUE(window->Commit()) << window->Error();
+    EXPECT_EQ(AllFrames(*writer).size(), 3u);
+}
+
+}  // namespace
+}  // namespace nimbra::test

@@ -1,0 +1,140 @@
+// The archive's duplicate rule, adding copies from several sources, ranges and the summary.
+#include <gtest/gtest.h>
+
+#include "archive/duplicate_rule.h"
+#include "archive/sqlite.h"
+#include "archive_support.h"
+#include "io/xdg_paths.h"
+#include "test_support.h"
+
+namespace nimbra::test {
+namespace {
+
+TEST(DuplicateRule, SameReceptionByKindAndTime) {
+    struct Case {
+        FrameKind kind;
+        std::optional<std::int64_t> a, b;
+        bool same;
+    } cases[] = {
+        {FrameKind::Beacon, kDay, kDay, true},
+        {FrameKind::Beacon, kDay, kDay + 60'000, true},
+        {FrameKind::Beacon, kDay + 60'001, kDay, false},
+        {FrameKind::Image, kDay, std::nullopt, true},
+        {FrameKind::Other, std::nullopt, std::nullopt, true},
+        {FrameKind::Wod, kDay, kDay + 86'400'000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        EXPECT_EQ(SameReception(c.kind, c.a, c.b), c.same);
+    }
+}
+
+TEST(XdgPaths, DataHomeAndDefaultArchive) {
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string keep = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", "/srv/data", 1);
+    EXPECT_EQ(DefaultArchivePath(), "/srv/data/nimbra/archive.sqlite");
+    setenv("XDG_DATA_HOME", "relative", 1);  // ignored, as the rules say
+    EXPECT_EQ(DataHome(), std::string(std::getenv("HOME")) + "/.local/share");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(DataHome(), std::string(std::getenv("HOME")) + "/.local/share");
+    if (oldData) setenv("XDG_DATA_HOME", keep.c_str(), 1);
+}
+
+TEST(Archive, CopiesFromStationsAreOneReceptionWithEverySource) {
+    TempDir dir;
+    std::string error;
+    auto a = Archive::Open(dir / "sub/archive.sqlite", error);
+    ASSERT_TRUE(a) << error;
+    const std::string beacon = FrameOf(38, 1), wod = FrameOf(96, 2), image = FrameOf(138, 3);
+
+    EXPECT_EQ(a->Add(At(beacon, kDay + 30'000), "station-a.csv"), AddOutcome::New);
+    EXPECT_EQ(a->Add(At(beacon, kDay, TimeSource::KissTimeFrame), "station-b.kss"),
+              AddOutcome::Known);  // earlier: its time is kept
+    EXPECT_EQ(a->Add(At(beacon, std::nullopt), "station-c.txt"), AddOutcome::Known);
+    EXPECT_EQ(a->Add(At(beacon, kDay + 3'600'000), "station-a.csv"),
+              AddOutcome::New);  // a pass later
+    EXPECT_EQ(a->Add(At(wod, kDay), "station-a.csv"), AddOutcome::New);
+    EXPECT_EQ(a->Add(At(wod, kDay + 86'400'000), "station-b.kss"), AddOutcome::Known);
+    EXPECT_EQ(a->Add(At(image, std::nullopt), "station-a.csv"), AddOutcome::New);
+    EXPECT_EQ(a->Add(At(image, kDay), "station-a.csv"), AddOutcome::Known);  // takes the time
+    // The same file loaded again adds no copy.
+    EXPECT_EQ(a->Add(At(wod, kDay), "station-a.csv"), AddOutcome::Known);
+    ASSERT_TRUE(a->Commit()) << a->Error();
+
+    a.reset();  // everything survives the run
+    a = Archive::Open(dir / "sub/archive.sqlite", error);
+    ASSERT_TRUE(a) << error;
+    auto frames = AllFrames(*a);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0].bytes, beacon);
+    EXPECT_EQ(frames[0].timeMs, kDay);
+    EXPECT_EQ(frames[0].timeSource, TimeSource::KissTimeFrame);
+    EXPECT_EQ(frames[1].bytes, wod);
+    EXPECT_EQ(frames[2].bytes, image);
+    EXPECT_EQ(frames[2].timeMs, kDay);
+    EXPECT_EQ(frames[3].timeMs, kDay + 3'600'000);
+
+    auto sources = a->SourcesOf(frames[0].id);
+    ASSERT_EQ(sources.size(), 3u);
+    EXPECT_EQ(sources[0].source, "station-a.csv");
+    EXPECT_EQ(sources[2].source, "station-c.txt");
+    EXPECT_EQ(a->SourcesOf(frames[1].id).size(), 2u);
+}
+
+TEST(Archive, RangesInTimeOrderUntimedLastAndBySource) {
+    TempDir dir;
+    std::string error;
+    auto a = Archive::Open(dir / "a.sqlite", error);
+    ASSERT_TRUE(a) << error;
+    a->Add(At(FrameOf(38, 10), std::nullopt), "x");
+    a->Add(At(FrameOf(38, 11), kDay + 2000), "x");
+    a->Add(At(FrameOf(38, 12), std::nullopt), "y");
+    a->Add(At(FrameOf(38, 13), kDay + 1000), "y");
+    a->Add(At(FrameOf(38, 14), kDay + 3000), "x");
+
+    auto seeds = [&](const ArchiveRange& r) {
+        std::vector<std::string> out;
+        for (const auto& f : AllFrames(*a, r))
+            out.push_back(f.bytes);
+        return out;
+    };
+    struct Case {
+        ArchiveRange range;
+        std::vector<int> expected;
+    } cases[] = {
+        {{}, {13, 11, 14, 10, 12}},
+        {{kDay + 1000, kDay + 2000, {}}, {13, 11}},  // inclusive at both ends
+        {{kDay + 2000, std::nullopt, {}}, {11, 14}},
+        {{std::nullopt, std::nullopt, {"x"}}, {11, 14, 10}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected;
+        for (int seed : c.expected)
+            expected.push_back(FrameOf(38, seed));
+        EXPECT_EQ(seeds(c.range), expected);
+    }
+
+    auto info = a->Info();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->framesByKind[static_cast<int>(FrameKind::Beacon)], 5);
+    EXPECT_EQ(info->firstMs, kDay + 1000);
+    EXPECT_EQ(info->lastMs, kDay + 3000);
+    ASSERT_EQ(info->sources.size(), 2u);
+    EXPECT_EQ(info->sources[0].source, "x");
+    EXPECT_EQ(info->sources[0].frames, 3);
+}
+
+TEST(Archive, SchemaIsVersionedAndInWalMode) {
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(Archive::Open(dir / "a.sqlite", error)) << error;
+    sql::Database db(dir / "a.sqlite", SQLITE_OPEN_READONLY);
+    EXPECT_EQ(db.QueryInt("PRAGMA user_version"), 1);
+    sql::Statement mode(db, "PRAGMA journal_mode");
+    ASSERT_TRUE(mode.Step());
+    EXPECT_EQ(mode.Text(0), "wal");
+}
+
+}  // namespace
+}  // namespace nimbra::test
