@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "io/file_io.h"
 #include "output/exports.h"
+#include "output/streamed_outputs.h"
 #include "readers/capture_readers.h"
+#include "readers/streamed_load.h"
 #include "telemetry/decoder_state.h"
 
 namespace nimbra::cli {
@@ -65,13 +66,6 @@ bool Report(const ExportStatus& status) {
     return status.ok;
 }
 
-// The frame log goes through the same safe write as the exports.
-ExportStatus WriteLog(const std::string& path, const std::string& log) {
-    FileResult result = WriteFileAtomically(path, log);
-    if (!result.ok) return {false, NotWrittenText(path, result.error), {}};
-    return {true, WrittenText(path), {path}};
-}
-
 int Run(const Options& o) {
     auto kindOf = [&](const std::string& file) {
         return o.kind ? o.kind : KindFromExtension(file);
@@ -95,11 +89,16 @@ int Run(const Options& o) {
         state.Images.directory = o.imagesDir;
     }
 
-    // One open command: the counters restart, then every file in list order.
+    // One open command: the counters restart, then every file in list order. The CSV files and
+    // the log are written as the frames are decoded; the tables keep only what --tlm reports.
+    StreamedOutputs outputs(files.back(), o.csv, o.logFile, separator);
+    state.Sink = &outputs;
+    state.BeaconRecords.KeepOnly(o.tlmRecord.value_or(0));
+    state.WodRecords.KeepOnly(o.tlmRecord.value_or(0));
     state.ResetCounters();
     for (const auto& f : files) {
         state.CurrentFile = f;
-        LoadResult result = LoadCaptureFile(state, *kindOf(f), f);
+        LoadResult result = StreamCaptureFile(state, *kindOf(f), f);
         if (!result.ok) {
             std::cerr << "nimbra-cli: " << f << ": " << result.error << "\n";
             ok = false;
@@ -123,12 +122,12 @@ int Run(const Options& o) {
         ok = false;
     }
 
-    if (o.csv) ok = Report(WriteCsvFiles(state, separator)) && ok;
+    if (o.csv) ok = Report(outputs.FinishCsv()) && ok;
     if (o.tlmRecord)
         ok = Report(WriteTlmFile(state.CurrentFile,
                                  PanelTextsForPosition(state, *o.tlmRecord, separator))) &&
              ok;
-    if (!o.logFile.empty()) ok = Report(WriteLog(o.logFile, state.FrameLog)) && ok;
+    if (!o.logFile.empty()) ok = Report(outputs.FinishLog(state.FrameLog)) && ok;
 
     // As when the window is left: the picture assembled so far is written once.
     if (state.Images.WriteCurrentPicture()) {

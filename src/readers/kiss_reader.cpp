@@ -34,7 +34,7 @@ void TimeFromKissFrame(DecoderState& s) {
 }
 
 void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hooks) {
-    ReserveLog(s.FrameLog, bytes.size() * 3 + bytes.size() / 8 + 64);
+    ReserveLog(s, bytes.size() * 3 + bytes.size() / 8 + 64);
     std::string frame;
     frame.reserve(1024);
     std::size_t start = 0, sinceProgress = 0;

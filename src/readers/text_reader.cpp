@@ -102,7 +102,7 @@ void EndFrame(DecoderState& s) {
 }  // namespace
 
 void ReadTextBytes(DecoderState& s, std::string_view text, const LoadHooks& hooks) {
-    ReserveLog(s.FrameLog, text.size() + 64);
+    ReserveLog(s, text.size() + 64);
     std::size_t start = 0, sinceProgress = 0;
     for (bool last = false; !last;) {
         const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);

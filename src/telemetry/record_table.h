@@ -39,10 +39,19 @@ class RecordTable {
     // Slot n for reading, or nullptr if it was never filled.
     const TelemetryRecord* Find(std::int64_t n) const;
     // Slots ever filled (the high-water mark across loads).
-    std::int64_t Filled() const { return static_cast<std::int64_t>(slots_.size()); }
+    std::int64_t Filled() const {
+        return keepOnly_ ? filled_ : static_cast<std::int64_t>(slots_.size());
+    }
+
+    // For a load streamed to its outputs: from now on only slot `n` is kept (none for 0); every
+    // other slot is written into one scratch record, so the table does not grow with the load.
+    void KeepOnly(std::int64_t n);
 
   private:
     std::vector<TelemetryRecord> slots_;  // slot n at slots_[n - 1]
+    bool keepOnly_ = false;
+    std::int64_t kept_ = 0, filled_ = 0;
+    TelemetryRecord keptRecord_, scratch_;
 };
 
 }  // namespace nimbra

@@ -1,0 +1,14 @@
+// Reading a capture file for a streamed load: the file is mapped, not copied, and the part
+// already read is given back as the reader moves on, so memory does not grow with the file.
+#pragma once
+
+#include <string>
+
+#include "readers/capture_readers.h"
+
+namespace nimbra {
+
+// The same as LoadCaptureFile, frame for frame.
+LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path);
+
+}  // namespace nimbra
