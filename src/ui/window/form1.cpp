@@ -57,6 +57,7 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
         if (chartStep) chartStep(index);
     });
     debug_ = std::make_unique<DebugTab>(c_);
+    state_.Sink = &debug_->LogSink();  // the log is kept as frames, not as one text
     images_ = std::make_unique<ImageTab>(state_.Images, c_);
     open_ =
         std::make_unique<OpenCommands>(state_, c_, *panel_, *navigator_, *debug_, *images_, seams);
