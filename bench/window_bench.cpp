@@ -707,6 +707,9 @@ const char* Option(int argc, char** argv, const char* name) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietPlatformNotes);
+    // The windows keep their settings (limits.csv) in a folder of their own, not the user's.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     if (argc >= 2 && std::strcmp(argv[1], "--child-startup") == 0) return ChildStartup(1, argv);
     if (argc >= 3 && std::strcmp(argv[1], "--child-memory") == 0)
         return ChildMemory(1, argv, argv[2]);

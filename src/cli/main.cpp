@@ -10,7 +10,9 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/limits_command.h"
 #include "cli/options.h"
+#include "cli/pictures_command.h"
 #include "output/exports.h"
 #include "output/streamed_outputs.h"
 #include "readers/capture_readers.h"
@@ -79,7 +81,9 @@ int Run(const Options& o) {
 
     DecoderState state;
     bool ok = true;
-    if (!o.imagesDir.empty()) {
+    // The img files are written only when asked for, never over an earlier run's.
+    state.Images.writeFiles = !o.imagesDir.empty();
+    if (state.Images.writeFiles) {
         std::error_code ec;
         std::filesystem::create_directories(o.imagesDir, ec);
         if (ec) {
@@ -87,14 +91,20 @@ int Run(const Options& o) {
             ok = false;
         }
         state.Images.directory = o.imagesDir;
+        state.Images.NumberAfterExistingFiles();
     }
 
+    PreparePictures(o, state);
+
     // One open command: the counters restart, then every file in list order. The CSV files and
-    // the log are written as the frames are decoded; the tables keep only what --tlm reports.
+    // the log are written as the frames are decoded; the tables keep only what --tlm reports,
+    // unless the limits check is to scan every record.
     StreamedOutputs outputs(files.back(), o.csv, o.logFile, separator);
     state.Sink = &outputs;
-    state.BeaconRecords.KeepOnly(o.tlmRecord.value_or(0));
-    state.WodRecords.KeepOnly(o.tlmRecord.value_or(0));
+    if (o.limitsFile.empty()) {
+        state.BeaconRecords.KeepOnly(o.tlmRecord.value_or(0));
+        state.WodRecords.KeepOnly(o.tlmRecord.value_or(0));
+    }
     state.ResetCounters();
     for (const auto& f : files) {
         state.CurrentFile = f;
@@ -111,9 +121,8 @@ int Run(const Options& o) {
     // Every chunk 0 tried one picture file.
     for (const auto& path : state.Images.FilesWritten)
         std::cout << WrittenText(path) << "\n";
-    const auto tried = static_cast<std::size_t>(state.Images.ImageFileNumber);
-    if (state.Images.FilesWritten.size() < tried) {
-        std::cerr << "nimbra-cli: " << tried - state.Images.FilesWritten.size()
+    if (state.Images.FailedWrites > 0) {
+        std::cerr << "nimbra-cli: " << state.Images.FailedWrites
                   << " picture file(s) could not be written"
                   << (state.Images.LastWriteError.empty()
                           ? ""
@@ -121,6 +130,12 @@ int Run(const Options& o) {
                   << "\n";
         ok = false;
     }
+
+    ok = ReportPictures(o, state, std::cout, std::cerr) && ok;
+
+    LimitsCheck limits;
+    if (!o.limitsFile.empty()) limits = CheckLimitsFile(state, o.limitsFile, std::cout, std::cerr);
+    ok = limits.ok && ok;
 
     if (o.csv) ok = Report(outputs.FinishCsv()) && ok;
     if (o.tlmRecord)
@@ -130,13 +145,15 @@ int Run(const Options& o) {
     if (!o.logFile.empty()) ok = Report(outputs.FinishLog(state.FrameLog)) && ok;
 
     // As when the window is left: the picture assembled so far is written once.
-    if (state.Images.WriteCurrentPicture()) {
-        std::cout << WrittenText(state.Images.FilesWritten.back()) << "\n";
-    } else {
-        std::cerr << "nimbra-cli: " << state.Images.LastWriteError << "\n";
-        ok = false;
+    if (state.Images.writeFiles) {
+        if (state.Images.WriteCurrentPicture()) {
+            std::cout << WrittenText(state.Images.FilesWritten.back()) << "\n";
+        } else {
+            std::cerr << "nimbra-cli: " << state.Images.LastWriteError << "\n";
+            ok = false;
+        }
     }
-    return ok ? 0 : 1;
+    return !ok ? 1 : limits.red ? 3 : 0;
 }
 
 }  // namespace

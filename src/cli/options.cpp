@@ -10,7 +10,7 @@ namespace {
 
 const char* const kSynopsis =
     "Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD] [--log FILE]\n"
-    "                  [--images DIR] FILE...\n"
+    "                  [--images DIR] [--limits FILE] [--pictures DIR] FILE...\n"
     "Decodes NIMBRA capture files as one load and writes the chosen outputs.\n";
 
 const char* const kDecodeSection =
@@ -20,7 +20,18 @@ const char* const kDecodeSection =
     "  --csv          write NAME_wod.csv and NAME_beacon.csv, named after the last FILE\n"
     "  --tlm RECORD   write NAME.tlm with the values at record position RECORD (1 or more)\n"
     "  --log FILE     write the frame log to FILE\n"
-    "  --images DIR   write the image files into DIR (default: the current folder)\n";
+    "  --images DIR   write the img_NNN.jpg files into DIR, numbered on after those there\n";
+
+const char* const kPicturesSection =
+    "  --pictures DIR write each assembled picture into DIR as nimbra_YYYYMMDD_HHMMSS.jpg (its\n"
+    "                 first chunk's UTC reception time; gaps zero-filled; no file replaced)\n"
+    "                 and print one line per picture: its chunks and which are missing\n";
+
+const char* const kLimitsSection =
+    "  --limits FILE  check every record against the limits in FILE; one line per value\n"
+    "                 outside them, WOD records first, then beacon records:\n"
+    "                 LIMIT;group;record;time;parameter;caption;value;band;side;limit\n"
+    "                 bad lines of FILE are reported on standard error and ignored\n";
 
 const char* const kClosingSection =
     "  --help         show this text\n"
@@ -28,7 +39,7 @@ const char* const kClosingSection =
     "The FILEs are read in ascending order of their paths, letter case ignored. NAME is the\n"
     "last FILE's path up to the first \".\" of its file name.\n"
     "Exit status: 0 done, 1 a FILE could not be read or an output could not be written,\n"
-    "2 usage error.\n";
+    "2 usage error, 3 a value is red (--limits) and no other error occurred.\n";
 
 void AddDecodeOptions(CLI::App& app, Options& o) {
     app.add_option_function<std::string>(
@@ -50,10 +61,19 @@ void AddDecodeOptions(CLI::App& app, Options& o) {
     app.add_option("files", o.files);
 }
 
+void AddLimitsOptions(CLI::App& app, Options& o) {
+    app.add_option("--limits", o.limitsFile);
+}
+
+void AddPicturesOptions(CLI::App& app, Options& o) {
+    app.add_option("--pictures", o.picturesDir);
+}
+
 }  // namespace
 
 std::string Usage() {
-    return std::string(kSynopsis) + kDecodeSection + kClosingSection;
+    return std::string(kSynopsis) + kDecodeSection + kLimitsSection + kPicturesSection +
+           kClosingSection;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -62,6 +82,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     app.set_help_flag();  // our own --help prints Usage()
     app.add_flag("-h,--help", o.help);
     AddDecodeOptions(app, o);
+    AddLimitsOptions(app, o);
+    AddPicturesOptions(app, o);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

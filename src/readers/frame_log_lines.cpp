@@ -68,6 +68,12 @@ void FrameLogLines::Keep(std::string_view line) {
     lines_.push_back(e);
 }
 
+void FrameLogLines::AddNote(std::string_view utf8) {
+    Entry e{bytes_.size(), static_cast<std::int64_t>(utf8.size()), 0, true, true};
+    bytes_.insert(bytes_.end(), utf8.begin(), utf8.end());
+    lines_.push_back(e);
+}
+
 void FrameLogLines::AppendLine(std::string& out, std::size_t i) const {
     const Entry& e = lines_[i];
     const auto* b = bytes_.data() + e.start;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "telemetry/load_sink.h"
@@ -20,7 +21,11 @@ class FrameLogLines final : public LoadSink {
     // Takes the log text (whole lines, CR LF ended) and keeps it as frames.
     void Log(std::string& pending) override;
 
+    // A line of the window's own (a summary after a load), kept as UTF-8 text.
+    void AddNote(std::string_view utf8);
+
     std::size_t Count() const { return lines_.size(); }
+    bool IsNote(std::size_t i) const { return lines_[i].note; }
     // Line i exactly as the log text has it, without its CR LF.
     void AppendLine(std::string& out, std::size_t i) const;
     std::string Line(std::size_t i) const;
@@ -36,6 +41,7 @@ class FrameLogLines final : public LoadSink {
         std::int64_t length;   // the logged length; for a text entry, its size
         std::uint32_t groups;  // bytes logged
         bool text;             // kept as text (a line not of the usual form)
+        bool note = false;     // a note's UTF-8 text
     };
     void Keep(std::string_view line);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pictures/picture_assembler.h"
 #include "telemetry/field_readers.h"
 #include "telemetry/frame_buffer.h"
 #include "telemetry/image_store.h"
@@ -40,6 +41,8 @@ struct DecoderState {
     bool FrameLogFull = false;
 
     ImageStore Images;
+    // The sound assembly of the same chunks, one file per picture (no files without a folder).
+    PictureAssembler Pictures;
 
     // A streamed load: each record and the log go to the sink as they are made, the log has no
     // limit (it is not held here) and the tables keep only what is asked of them. None: the

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/limits_command.h"
 #include "export_test_support.h"
 #include "output/exports.h"
 #include "readers/capture_readers.h"
@@ -117,6 +121,88 @@ TEST(Cli, OneLoadInTheWindowsOrderWithAllOutputs) {
                                         "frames.log", "pics"}));
 }
 
+TEST(Cli, ImageFilesOnlyWhenAskedAndNeverOverAnEarlierRuns) {
+    test::TempDir dir;
+    CopyCapture("kiss_ts.kss", dir / "pass.kss");
+    CliRun run = RunCli(dir, "pass.kss");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test::Listing(dir.path()), std::vector<std::string>{"pass.kss"});
+
+    run = RunCli(dir, "--images pics pass.kss");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string first = test::ReadFile(dir / "pics/img_001.jpg");
+    run = RunCli(dir, "--images pics pass.kss");  // a second run goes on at img_002
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("pics/img_002.jpg has been written\npics/img_003.jpg has been written"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(test::ReadFile(dir / "pics/img_001.jpg"), first);
+    EXPECT_EQ(
+        test::Listing(dir / "pics"),
+        (std::vector<std::string>{"img_000.jpg", "img_001.jpg", "img_002.jpg", "img_003.jpg"}));
+}
+
+// A KISS capture of image frames: each a time frame, then chunk `number` of 128 bytes `fill`,
+// with the JPEG markers where `start` or `end` ask for them.
+struct ImageFrame {
+    const char* time;
+    int number;
+    char fill;
+    bool start = false, end = false;
+};
+std::string ImageKiss(const std::vector<ImageFrame>& frames) {
+    std::string out;
+    for (const ImageFrame& f : frames) {
+        out += std::string("\xC0\x09") + f.time + "\xC0";
+        std::string frame(138, '\0');
+        frame[4] = static_cast<char>(f.number >> 8);
+        frame[5] = static_cast<char>(f.number & 0xFF);
+        std::fill(frame.begin() + 6, frame.begin() + 134, f.fill);
+        if (f.start) frame.replace(6, 2, "\xFF\xD8");
+        if (f.end) frame.replace(100, 2, "\xFF\xD9");
+        out += std::string("\xC0\x00", 2) + frame + "\xC0";
+    }
+    return out;
+}
+
+TEST(Cli, PicturesAreWrittenAndSummedUpInReceptionOrder) {
+    test::TempDir dir;
+    test::WriteFile(dir / "pass.kss",
+                    ImageKiss({{"2026-12-12 21:04:05", 0, 'a', true},
+                               {"2026-12-12 21:04:06", 2, 'c', false, true},
+                               {"2026-12-12 21:04:07", 1, 'b'},  // after a higher one
+                               {"2026-12-12 21:09:10", 0, 'd', true},
+                               {"2026-12-12 21:09:11", 1, 'e'},
+                               {"2026-12-12 21:09:12", 5, 'f', false, true},
+                               {"2026-12-12 21:09:13", 2000, 'g'},
+                               {"2026-12-12 21:15:00", 1, 'h'},  // its chunk 0 lost
+                               {"2026-12-12 21:15:01", 4, 'i'}}));
+    const CliRun run = RunCli(dir, "--pictures out pass.kss");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Beacons: 0\nWOD: 0\nImage: 9\n"
+              "picture 2026-12-12 21:04:05: 3 of 3 chunks, complete\n"
+              "picture 2026-12-12 21:09:10: 3 of 6 chunks, missing 3, 2-4\n"
+              "picture 2026-12-12 21:15:00: 2 of 5 chunks, missing 3, 0, 2-3, end not received\n");
+    EXPECT_EQ(run.err,
+              "nimbra-cli: picture 2026-12-12 21:09:10: 1 chunk(s) numbered above 1024 not "
+              "placed\n");
+    EXPECT_EQ(test::Listing(dir / "out"),
+              (std::vector<std::string>{"nimbra_20261212_210405.jpg", "nimbra_20261212_210910.jpg",
+                                        "nimbra_20261212_211500.jpg"}));
+    EXPECT_EQ(test::ReadFile(dir / "out/nimbra_20261212_211500.jpg").size(), 5u * 128);
+    EXPECT_EQ(test::Listing(dir.path()), (std::vector<std::string>{"out", "pass.kss"}));
+
+    // A folder that cannot be made: one message, the load and its other lines still done.
+    const CliRun blocked = RunCli(dir, "--pictures pass.kss/sub pass.kss");
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_NE(blocked.out.find("picture 2026-12-12 21:04:05: 3 of 3 chunks, complete\n"),
+              std::string::npos);
+    EXPECT_NE(blocked.err.find("nimbra-cli: pictures not written: pass.kss/sub: "),
+              std::string::npos)
+        << blocked.err;
+}
+
 TEST(Cli, AnUnreadableFileExitsWithOneAndTheRestIsStillDone) {
     test::TempDir dir;
     CopyCapture("pdu_ts.txt", dir / "pass.txt");
@@ -151,6 +237,63 @@ TEST(Cli, DecimalSeparatorOfTheUsersLocale) {
     std::string expected = test::ReadFile(std::string(NIMBRA_GOLDEN) + "/captures_beacon.csv");
     std::replace(expected.begin(), expected.end(), '.', ',');
     EXPECT_EQ(test::ReadFile(dir / "pass_beacon.csv"), expected);
+}
+
+TEST(Cli, LimitsPrintOneLinePerValueOutsideAndExitWithThreeOnRed) {
+    test::TempDir dir;
+    CopyCapture("pdu_ts.txt", dir / "pass.txt");
+    test::WriteFile(dir / "limits.csv",
+                    "# station limits\n"
+                    "34;1;2;9;10\n"
+                    "5;;;100;110\n"
+                    "7;x;;;\n"
+                    "23;;;20;\n");
+    test::WriteFile(dir / "amber.csv", "34;;;9;\n");
+    const CliRun red = RunCli(dir, "--limits limits.csv --images . pass.txt");
+    EXPECT_EQ(red.exitCode, 3) << red.err;
+    EXPECT_EQ(red.err,
+              "nimbra-cli: limits.csv line 4: red_low \"x\" is not a number (line ignored)\n");
+    EXPECT_EQ(red.out,
+              "Beacons: 6\nWOD: 3\nImage: 6\n"
+              "./img_000.jpg has been written\n"
+              "LIMIT;wod;1;2020-09-13 12:26:33;23;Solar 0 Volt;25.71;amber;high;20\n"
+              "LIMIT;wod;1;2020-09-13 12:26:33;34;Battery Volt;9.185;amber;high;9\n"
+              "LIMIT;wod;3;2020-09-13 13:26:40;34;Battery Volt;0.949;red;low;1\n"
+              "LIMIT;beacon;4;2020-09-13 12:28:20;5;EPS Temp 1;119;red;high;110\n"
+              "LIMIT;beacon;6;2020-09-13 12:29:20;5;EPS Temp 1;107;amber;high;100\n"
+              "./img_001.jpg has been written\n");
+
+    struct Case {
+        const char* args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"--limits amber.csv --images . pass.txt", 0},            // amber only
+        {"--limits missing.csv --images . pass.txt", 1},          // no limits file
+        {"--limits limits.csv --images . pass.txt gone.txt", 1},  // red, but a file is missing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(RunCli(dir, c.args).exitCode, c.exitCode);
+    }
+}
+
+TEST(Cli, LimitAlertsAsJsonCarryTheSameFields) {
+    test::TempDir dir;
+    test::WriteFile(dir / "limits.csv", "34;1;;;\n5;;;;x\n");
+    DecoderState s;
+    s.Images.directory = dir.path();
+    s.ResetCounters();
+    ASSERT_TRUE(LoadCaptureFile(s, CaptureKind::Text, test::Fixture("captures/pdu_ts.txt")).ok);
+    nlohmann::json alerts = nlohmann::json::array();
+    std::ostringstream err;
+    const cli::LimitsCheck check = cli::CheckLimitsFileJson(s, dir / "limits.csv", alerts, err);
+    EXPECT_TRUE(check.ok);
+    EXPECT_TRUE(check.red);
+    EXPECT_NE(err.str().find("limits.csv line 2: "), std::string::npos);
+    EXPECT_EQ(alerts, nlohmann::json::parse(R"([{"group": "wod", "record": 3,
+        "time": "2020-09-13 13:26:40", "parameter": 34, "caption": "Battery Volt",
+        "value": 0.949, "band": "red", "side": "low", "limit": 1.0}])"));
 }
 
 }  // namespace

@@ -148,13 +148,15 @@ class LayoutTest : public QObject {
     void menus() {
         WindowUnderTest t;
         QMenuBar* bar = t.window->menuBar();
-        QCOMPARE(Captions(bar->actions()), QStringList({"File", "TLM File", "Info"}));
+        QCOMPARE(Captions(bar->actions()), QStringList({"File", "TLM File", "Limits", "Info"}));
         QCOMPARE(Captions(t.Find<QMenu>("MnuFile")->actions()),
                  QStringList({"Open Kiss File", "Open Textfile (gr-satellites)", "Open SatNOGS CSV",
                               "Exit"}));
         QCOMPARE(Captions(t.Find<QMenu>("MnuSettings")->actions()),
                  QStringList({"Write CSV File", "Write TLM File"}));
-        QVERIFY(!bar->actions().at(2)->menu());  // the Info title is the command itself
+        QCOMPARE(Captions(t.Find<QMenu>("MnuLimitsMenu")->actions()),
+                 QStringList({"Next Out of Limits", "Previous Out of Limits", "", "Limits\u2026"}));
+        QVERIFY(!bar->actions().at(3)->menu());  // the Info title is the command itself
     }
 
     void aboutWindowIsOneAndGoesWithTheProgram() {

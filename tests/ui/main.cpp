@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
         {"layout", MakeLayoutTest},         {"configuration", MakeConfigurationTest},
         {"navigation", MakeNavigationTest}, {"open_commands", MakeOpenCommandsTest},
         {"image_tab", MakeImageTabTest},    {"exports_menu", MakeExportsMenuTest},
-        {"charts", MakeChartsTest},
+        {"charts", MakeChartsTest},         {"limits", MakeLimitsTest},
+        {"pictures", MakePicturesTest},
     };
     const auto suite = argc > 1 ? suites.find(argv[1]) : suites.end();
     if (suite == suites.end()) {

@@ -26,6 +26,8 @@ std::unique_ptr<QObject> MakeOpenCommandsTest();
 std::unique_ptr<QObject> MakeImageTabTest();
 std::unique_ptr<QObject> MakeExportsMenuTest();
 std::unique_ptr<QObject> MakeChartsTest();
+std::unique_ptr<QObject> MakeLimitsTest();
+std::unique_ptr<QObject> MakePicturesTest();
 
 // The texts of a list's lines, in order.
 inline QStringList Lines(const QListWidget* list) {
@@ -61,10 +63,20 @@ inline QByteArray BeaconKiss(int count, int seed = 1) {
 }
 
 struct WindowUnderTest {
-    explicit WindowUnderTest(const QByteArray& confIni = QByteArray()) {
+    // `limitsCsv`, if given, is the settings folder's limits file at start.
+    explicit WindowUnderTest(const QByteArray& confIni = QByteArray(),
+                             const QByteArray& limitsCsv = QByteArray()) {
         if (!confIni.isNull()) Write(QStringLiteral("conf.ini"), confIni);
+        // The settings folder (limits.csv) is the test's own, never the user's.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path(QStringLiteral("config"))));
+        if (!limitsCsv.isNull()) {
+            QDir(dir.path()).mkpath(QStringLiteral("config/nimbra"));
+            Write(QStringLiteral("config/nimbra/limits.csv"), limitsCsv);
+        }
         window = std::make_unique<Form1>(dir.path());
         window->State().Images.directory = ToPath(dir.path());
+        window->State().Images.NumberAfterExistingFiles();
+        window->State().Pictures.SetFolder(ToPath(pictures.path()));
         window->seams.chooseFiles = [this](const QString& filter) -> std::optional<QStringList> {
             filters << filter;
             if (answers.empty()) return std::nullopt;
@@ -102,6 +114,7 @@ struct WindowUnderTest {
     void Trigger(const char* action) const { window->findChild<QAction*>(action)->trigger(); }
 
     QTemporaryDir dir;  // the program's folder; captures and pictures go here too
+    QTemporaryDir pictures;  // the assembled pictures
     std::unique_ptr<Form1> window;
     std::deque<std::optional<QStringList>> answers;  // what the file dialog returns, in turn
     QStringList filters;                             // what it was asked for

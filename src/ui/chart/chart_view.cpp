@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/chart/chart_limits.h"
 #include "ui/chart/chart_rules.h"
 #include "ui/chart/row_ticker.h"
 
@@ -101,6 +102,7 @@ std::optional<QString> ChartView::DrawParameterChart(const DecoderState& state, 
     rows_ = state.Count(GroupOf(index));
     columns_ = 1;
     series_[0].legend = CaptionOf(index);
+    parameters_ = {index, -1, -1};
     labelStep_ = SingleChartLabelStep(rows_);
     automaticUpTo_ = 100;
     zoomDivisor_ = 50;
@@ -141,6 +143,7 @@ void ChartView::DrawXyzChart(const DecoderState& state, XyzTriple triple) {
     series_[2].fill = QColor(176, 48, 96);
     for (std::size_t s = 0; s < members.size(); ++s)
         series_[s].legend = CaptionOf(members[s]);
+    parameters_ = members;
 
     auto labels = std::make_shared<RowLabelTexts>();
     labels->Reserve(static_cast<std::size_t>(rows_));
@@ -173,6 +176,7 @@ QStringList ChartView::LegendTexts() const {
 
 void ChartView::Render() {
     plot_->clearPlottables();
+    plot_->clearItems();
     delete barsGroup_;
     barsGroup_ = nullptr;
     ticker_->SetRows(rowLabels_);
@@ -233,6 +237,17 @@ void ChartView::Render() {
     if (!(low <= high)) low = high = 0;  // no finite value
     const double margin = high > low ? (high - low) * 0.05 : 1.0;
     plot_->yAxis->setRange(low - (bars && low == 0 ? 0 : margin), high + margin);
+    if (limits_) {
+        std::vector<LimitedSeries> limited;
+        for (int s = 0; s < columns_; ++s) {
+            const int p = parameters_[static_cast<std::size_t>(s)];
+            if (!IsParameter(p)) continue;
+            limited.push_back({&limits_->For(p), &grid_[static_cast<std::size_t>(s)],
+                               bars ? (s - (columns_ - 1) / 2.0) * barWidthRows_ : 0.0,
+                               bars ? barWidthRows_ : 0.0});
+        }
+        DrawLimitMarks(*plot_, limited);
+    }
     ShowWholeRange();
 }
 
@@ -285,6 +300,7 @@ void ChartView::UpdateShownDetail() {
     const bool dense = barWidthRows_ * PixelsPerRow() < kMinBarPixels;
     for (int i = 0; i < plot_->plottableCount(); ++i) {
         QCPAbstractPlottable* p = plot_->plottable(i);
+        if (IsLimitMark(p)) continue;
         p->setVisible(qobject_cast<QCPBars*>(p) ? !dense : dense);
     }
 }

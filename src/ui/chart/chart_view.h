@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "limits/limit_set.h"
 #include "telemetry/catalogue.h"
 #include "telemetry/decoder_state.h"
 #include "ui/chart/chart_rules.h"
@@ -46,6 +47,11 @@ class ChartView : public QWidget {
     // Three series of the triple's group in record order. Keeps the chart type, series 1's pen
     // width and the sorted items of the last single-parameter chart.
     void DrawXyzChart(const DecoderState& state, XyzTriple triple);
+
+    // The limits whose bands, lines and outside values the chart shows for its parameters
+    // (none: no marks); the owner keeps them alive. Redraw() shows changed limits.
+    void SetLimits(const LimitSet* limits) { limits_ = limits; }
+    void Redraw() { Render(); }
 
     // Back to the whole range of rows after zooming or panning (also on a double click).
     void ShowWholeRange();
@@ -102,6 +108,8 @@ class ChartView : public QWidget {
     std::shared_ptr<RowLabelTexts> rowLabels_;
     SortedPointList sorted_;
     double barWidthRows_ = 0.8;
+    const LimitSet* limits_ = nullptr;
+    std::array<int, kMaxSeries> parameters_{-1, -1, -1};  // charted in each series
 };
 
 }  // namespace nimbra::ui

@@ -18,6 +18,8 @@ namespace nimbra::ui {
 void AttachChartsAndScreenshot(Form1& form) {
     auto* chart = new ChartView;
     form.ReplaceChart(chart);
+    chart->SetLimits(&form.Limits());
+    form.limitsChanged = [chart] { chart->Redraw(); };
     auto* keys = new KeyStateTracker(&form);
     keys->Install();
 

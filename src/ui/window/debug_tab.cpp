@@ -15,6 +15,10 @@ DebugTab::DebugTab(const Form1Controls& controls) : c_(controls) {
 
 void DebugTab::AppendNewFrameLog(std::string& frameLog) {
     lines_.Log(frameLog);
+    ShowNewLines();
+}
+
+void DebugTab::ShowNewLines() {
     const int widest = model_.ShowNewLines();
     // Every line fits its one column, so none is cut short with "...".
     const int width = c_.Text5->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (widest + 2);
@@ -37,6 +41,12 @@ bool DebugTab::eventFilter(QObject* watched, QEvent* event) {
     if (watched == c_.Text5 && event->type() == QEvent::Show && newestLinePending_)
         ShowNewestLine();
     return QObject::eventFilter(watched, event);
+}
+
+void DebugTab::AppendNote(const QString& lines) {
+    for (const QString& line : lines.split(QLatin1Char('\n')))
+        lines_.AddNote(line.toStdString());
+    ShowNewLines();
 }
 
 void DebugTab::AddLoadSummary(const DecoderState& state) {

@@ -25,12 +25,17 @@ class DebugTab : public QObject {
     void AppendNewFrameLog(std::string& frameLog);
     const FrameLogLines& Lines() const { return lines_; }
 
+    // Appends lines of the window's own (such as the limits summary after a load) below the
+    // frame log, which goes on after them.
+    void AppendNote(const QString& lines);
+
     // "Beacons: n", "WOD: n", "Image: n" with this load's running totals.
     void AddLoadSummary(const DecoderState& state);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void ShowNewLines();  // the rows added to the view, placed at the newest
     void ShowNewestLine();
 
     const Form1Controls& c_;

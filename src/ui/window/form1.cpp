@@ -22,7 +22,9 @@
 #include "ui/window/navigation.h"
 #include "ui/window/open_commands.h"
 #include "ui/window/parameter_panel.h"
+#include "ui/window/pictures_view.h"
 #include "ui/window/satellite_picture.h"
+#include "ui/window/window_limits.h"
 
 namespace nimbra::ui {
 namespace {
@@ -58,7 +60,8 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     });
     debug_ = std::make_unique<DebugTab>(c_);
     state_.Sink = &debug_->LogSink();  // the log is kept as frames, not as one text
-    images_ = std::make_unique<ImageTab>(state_.Images, c_);
+    state_.Images.NumberAfterExistingFiles();  // earlier runs' pictures stay
+    images_ = std::make_unique<ImageTab>(state_.Images, state_.Pictures, c_);
     open_ =
         std::make_unique<OpenCommands>(state_, c_, *panel_, *navigator_, *debug_, *images_, seams);
 
@@ -79,8 +82,10 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
         programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
     imagePath_ = settings.imagePath;
     c_.Command1->setVisible(settings.screenshotButton);
+    state_.Pictures.SetFolder(ToPath(settings.picturesFolder));
 
     ConnectControls();
+    ConnectLimits();
     AttachChartsAndScreenshot(*this);
 }
 
@@ -110,6 +115,7 @@ void Form1::ConnectControls() {
         for (QAction* a :
              {c_.MnuOpenKissFile, c_.MenuFileOpen, c_.MnuOpenCSV, c_.WriteCSVFile, c_.WriteTLMFile})
             a->setEnabled(!loading);
+        if (!loading) AddLimitsSummary();
     };
 }
 
@@ -185,6 +191,10 @@ void Form1::LeaveProgram() {
     }
     if (info_) info_->close();
     if (seams.endProgram) seams.endProgram();
+}
+
+PicturesView& Form1::ImagePictures() {
+    return images_->Pictures();
 }
 
 const QStringList& Form1::List3() const {

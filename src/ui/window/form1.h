@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "limits/limit_set.h"
 #include "telemetry/decoder_state.h"
 #include "ui/window/form1_layout.h"
 #include "ui/window/window_seams.h"
@@ -22,11 +23,13 @@ namespace nimbra::ui {
 
 class DebugTab;
 class ImageTab;
+class PicturesView;
 class Info;
 class OpenCommands;
 struct LoadTimings;
 class ParameterPanel;
 class RecordNavigator;
+class WindowLimits;
 
 class Form1 : public QMainWindow {
   public:
@@ -42,8 +45,10 @@ class Form1 : public QMainWindow {
     std::function<void(int index)> chartStep;  // last step of every Option1_Click
     std::function<void()> check1Clicked;       // "B" ticked or cleared
     std::function<void()> command1Clicked;     // "S" clicked
+    std::function<void()> limitsChanged;       // the limits were saved from the dialog
 
     DecoderState& State() { return state_; }
+    PicturesView& ImagePictures();  // the assembled pictures on the image tab
     const DecoderState& State() const { return state_; }
     const Form1Controls& Controls() const { return c_; }
     int SelectedParameter() const;
@@ -79,6 +84,13 @@ class Form1 : public QMainWindow {
     bool Loading() const;
     const LoadTimings& LastLoadTimings() const;
 
+    // Limits (form1_limits.cpp): the settings folder's limits file, the out-of-limits steps
+    // (step +1 next, -1 previous; with Shift any parameter) and the "Limits…" dialog.
+    const LimitSet& Limits() const;
+    std::string LimitsPath() const;
+    void StepOutOfLimits(int step, bool anyParameter);
+    void EditLimits();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -86,6 +98,8 @@ class Form1 : public QMainWindow {
 
   private:
     void ConnectControls();
+    void ConnectLimits();
+    void AddLimitsSummary();
     void ShowMessage(const QString& text);
 
     DecoderState state_;
@@ -96,6 +110,7 @@ class Form1 : public QMainWindow {
     std::unique_ptr<DebugTab> debug_;
     std::unique_ptr<ImageTab> images_;
     std::unique_ptr<OpenCommands> open_;
+    std::unique_ptr<WindowLimits> limits_;
     Info* info_ = nullptr;
     bool leaving_ = false;
 };

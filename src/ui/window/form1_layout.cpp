@@ -213,6 +213,23 @@ QAction* MenuItem(QMenu* menu, const char* caption, const char* name) {
     return action;
 }
 
+// With Shift, the out-of-limits commands look at every parameter instead of the selected one.
+void BuildLimitsMenu(QMenuBar& bar, Form1Controls& c) {
+    QMenu* limits = bar.addMenu(QStringLiteral("Limits"));
+    limits->setObjectName("MnuLimitsMenu");
+    c.MnuNextOutOfLimits = MenuItem(limits, "Next Out of Limits", "MnuNextOutOfLimits");
+    c.MnuNextOutOfLimits->setShortcuts(
+        {QKeySequence(Qt::Key_F8), QKeySequence(Qt::SHIFT | Qt::Key_F8)});
+    c.MnuPreviousOutOfLimits = MenuItem(limits, "Previous Out of Limits", "MnuPreviousOutOfLimits");
+    c.MnuPreviousOutOfLimits->setShortcuts(
+        {QKeySequence(Qt::Key_F7), QKeySequence(Qt::SHIFT | Qt::Key_F7)});
+    for (QAction* a : {c.MnuNextOutOfLimits, c.MnuPreviousOutOfLimits})
+        a->setStatusTip(QStringLiteral("With Shift: where any parameter is amber or red"));
+    limits->addSeparator();
+    c.MnuLimits = limits->addAction(QStringLiteral("Limits\u2026"));
+    c.MnuLimits->setObjectName("MnuLimits");
+}
+
 void BuildMenus(QMainWindow& window, Form1Controls& c) {
     QMenuBar* bar = window.menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("File"));
@@ -226,6 +243,8 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
     tlm->setObjectName("MnuSettings");
     c.WriteCSVFile = MenuItem(tlm, "Write CSV File", "WriteCSVFile");
     c.WriteTLMFile = MenuItem(tlm, "Write TLM File", "WriteTLMFile");
+
+    BuildLimitsMenu(*bar, c);
 
     // The Info menu has no items: its title is the command.
     c.MnuInfo = bar->addAction(QStringLiteral("Info"));

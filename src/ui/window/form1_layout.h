@@ -61,6 +61,9 @@ struct Form1Controls {
     QAction* MenuFileExit = nullptr;
     QAction* WriteCSVFile = nullptr;
     QAction* WriteTLMFile = nullptr;
+    QAction* MnuNextOutOfLimits = nullptr;
+    QAction* MnuPreviousOutOfLimits = nullptr;
+    QAction* MnuLimits = nullptr;
     QAction* MnuInfo = nullptr;
 };
 

@@ -12,8 +12,11 @@ int FrameLogModel::rowCount(const QModelIndex& parent) const {
 
 QVariant FrameLogModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_) return {};
-    // The log is one byte per character (Latin-1), as the box always showed it.
-    return QString::fromLatin1(lines_.Line(static_cast<std::size_t>(index.row())));
+    // The log is one byte per character (Latin-1), as the box always showed it; notes are
+    // the window's own UTF-8 text.
+    const auto i = static_cast<std::size_t>(index.row());
+    return lines_.IsNote(i) ? QString::fromStdString(lines_.Line(i))
+                            : QString::fromLatin1(lines_.Line(i));
 }
 
 int FrameLogModel::ShowNewLines() {

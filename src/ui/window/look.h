@@ -24,6 +24,9 @@ inline const QColor kStatusText{128, 128, 128};
 inline const QColor kGreyedValue{192, 192, 192};
 inline const QColor kSelectedValue{255, 255, 192};
 inline const QColor kPlainValue{255, 255, 255};
+// Text colours of values outside their limits; both read well on white and light yellow.
+inline const QColor kRedValue{200, 0, 0};
+inline const QColor kAmberValue{200, 110, 0};
 
 // Stand-ins for MS Sans Serif and Consolas, which Linux does not have.
 QFont SansFont(double points, bool bold = false);

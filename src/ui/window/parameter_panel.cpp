@@ -25,12 +25,15 @@ void ParameterPanel::InitParameterPanel() {
         c_.Option1[i]->setText(ToQ(p.caption));
         if (!p.unit.empty()) c_.Label2[i]->setText(ToQ(p.unit));
         if (p.hint) c_.Option1[i]->setToolTip(QString::fromLatin1(kXyzHint));
+        if (!plainText_[i].isValid()) plainText_[i] = c_.Text1[i]->palette().color(QPalette::Text);
     }
 }
 
 void ParameterPanel::ClearValues() {
-    for (QLineEdit* box : c_.Text1)
-        box->clear();
+    for (int i = 0; i < kParameterCount; ++i) {
+        c_.Text1[i]->clear();
+        MarkBand(i, Band::InLimits);
+    }
 }
 
 void ParameterPanel::ShowRecord(const DecoderState& state, std::int64_t v) {
@@ -40,6 +43,8 @@ void ParameterPanel::ShowRecord(const DecoderState& state, std::int64_t v) {
     for (int i = 0; i < kParameterCount; ++i) {
         const TelemetryRecord* record = GroupOf(i) == Group::Beacon ? beacon : wod;
         c_.Text1[i]->setText(record ? ToQ(FormatNumber(record->Value[i], point)) : QString());
+        MarkBand(i,
+                 record && limits_ ? limits_->Classify(i, record->Value[i]).band : Band::InLimits);
     }
     c_.Label3->setText(wod ? ToQ(wod->Time) : QString());
 }
@@ -47,6 +52,16 @@ void ParameterPanel::ShowRecord(const DecoderState& state, std::int64_t v) {
 void ParameterPanel::Highlight(int index) {
     for (int i = 0; i < kParameterCount; ++i)
         SetBase(c_.Text1[i], i == index ? kSelectedValue : kPlainValue);
+}
+
+void ParameterPanel::MarkBand(int i, Band band) {
+    const QColor colour = band == Band::Red     ? kRedValue
+                          : band == Band::Amber ? kAmberValue
+                                                : plainText_[i];
+    QPalette p = c_.Text1[i]->palette();
+    if (!colour.isValid() || p.color(QPalette::Text) == colour) return;
+    p.setColor(QPalette::Text, colour);
+    c_.Text1[i]->setPalette(p);
 }
 
 QString ParameterPanel::FrameCaption(int index) const {

@@ -2,9 +2,12 @@
 // one record position, the selected box's colour, and the texts the TLM report reads.
 #pragma once
 
+#include <QColor>
 #include <QString>
+#include <array>
 #include <cstdint>
 
+#include "limits/limit_set.h"
 #include "output/exports.h"
 #include "telemetry/decoder_state.h"
 #include "ui/window/form1_layout.h"
@@ -21,8 +24,11 @@ class ParameterPanel {
 
     // Fills the value boxes from slot v of both tables and Label3 from the WOD record's time.
     // A group whose count is below v shows empty boxes: its slot v, if filled at all, belongs
-    // to an earlier load.
+    // to an earlier load. A value outside its limits shows its band in its text colour.
     void ShowRecord(const DecoderState& state, std::int64_t v);
+
+    // The limits the values are marked against (none: no marks); the owner keeps them alive.
+    void SetLimits(const LimitSet* limits) { limits_ = limits; }
 
     // The selected box light yellow, every other box white.
     void Highlight(int index);
@@ -34,7 +40,12 @@ class ParameterPanel {
     PanelTexts Texts() const;
 
   private:
+    // The band's text colour in box i, or the box's own colour in limits.
+    void MarkBand(int i, Band band);
+
     const Form1Controls& c_;
+    const LimitSet* limits_ = nullptr;
+    std::array<QColor, kParameterCount> plainText_{};  // each box's text colour as laid out
 };
 
 }  // namespace nimbra::ui

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "limits/limit_set.h"
+
 namespace nimbra::ui {
 
 struct WindowSeams {
@@ -15,6 +17,8 @@ struct WindowSeams {
     std::function<std::optional<QStringList>(const QString& filter)> chooseFiles;
     // A message box with an OK button.
     std::function<void(const QString& title, const QString& text)> showMessage;
+    // The "Limits…" dialog: the limits to save, or no value for Cancel.
+    std::function<std::optional<LimitSet>(const LimitSet& current)> editLimits;
     // Ends the program once the window has done its part of leaving.
     std::function<void()> endProgram;
 };

@@ -1,0 +1,63 @@
+// Runs the limits check of a load for the command line, as text lines or JSON objects.
+#include "cli/limits_command.h"
+
+#include <nlohmann/json.hpp>
+
+#include "limits/limit_scan.h"
+#include "limits/limits_file.h"
+
+namespace nimbra::cli {
+namespace {
+
+// Reads the file and reports its bad lines; ok false when it cannot be read.
+bool ReadLimits(const std::string& path, LimitSet& limits, std::ostream& err) {
+    ParsedLimits parsed;
+    const FileResult read = LoadLimitsFile(path, parsed);
+    if (!read.ok) {
+        err << "nimbra-cli: " << path << ": " << read.error << "\n";
+        return false;
+    }
+    for (const auto& e : parsed.errors)
+        err << "nimbra-cli: " << LimitsErrorText(path, e) << " (line ignored)\n";
+    limits = parsed.limits;
+    return true;
+}
+
+LimitsCheck Check(const DecoderState& state, const std::string& path, std::ostream& err,
+                  const std::function<void(const LimitAlert&)>& emit) {
+    LimitSet limits;
+    if (!ReadLimits(path, limits, err)) return {false, false};
+    LimitsCheck check;
+    ForEachAlert(state, limits, [&](const LimitAlert& a) {
+        check.red = check.red || a.band.band == Band::Red;
+        emit(a);
+        return true;
+    });
+    return check;
+}
+
+}  // namespace
+
+LimitsCheck CheckLimitsFile(const DecoderState& state, const std::string& path, std::ostream& out,
+                            std::ostream& err) {
+    return Check(state, path, err, [&](const LimitAlert& a) { out << AlertLine(a) << "\n"; });
+}
+
+LimitsCheck CheckLimitsFileJson(const DecoderState& state, const std::string& path,
+                                nlohmann::json& alerts, std::ostream& err) {
+    return Check(state, path, err, [&](const LimitAlert& a) {
+        alerts.push_back({
+            {"group", a.group == Group::Wod ? "wod" : "beacon"},
+            {"record", a.record},
+            {"time", *a.time},
+            {"parameter", a.parameter},
+            {"caption", std::string(ParameterCatalogue[static_cast<size_t>(a.parameter)].caption)},
+            {"value", a.value},
+            {"band", BandName(a.band.band)},
+            {"side", SideName(a.band.side)},
+            {"limit", a.band.limit},
+        });
+    });
+}
+
+}  // namespace nimbra::cli
