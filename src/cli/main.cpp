@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "cli/limits_command.h"
+#include "cli/live_command.h"
 #include "cli/options.h"
 #include "cli/pictures_command.h"
+#include "io/file_io.h"
 #include "output/exports.h"
 #include "output/streamed_outputs.h"
 #include "readers/capture_readers.h"
@@ -68,6 +70,16 @@ bool Report(const ExportStatus& status) {
     return status.ok;
 }
 
+// The frame log goes through the same safe write as the exports.
+ExportStatus WriteLog(const std::string& path, const std::string& log) {
+    FileResult result = WriteFileAtomically(path, log);
+    if (!result.ok) return {false, NotWrittenText(path, result.error), {}};
+    return {true, WrittenText(path), {path}};
+}
+
+int Finish(DecoderState& state, const Options& o, char separator, bool ok,
+           StreamedOutputs* streamed = nullptr);
+
 int Run(const Options& o) {
     auto kindOf = [&](const std::string& file) {
         return o.kind ? o.kind : KindFromExtension(file);
@@ -93,6 +105,8 @@ int Run(const Options& o) {
         state.Images.directory = o.imagesDir;
         state.Images.NumberAfterExistingFiles();
     }
+    if (!o.live.empty())
+        return RunLive(o, state, ok, [&](bool fine) { return Finish(state, o, separator, fine); });
 
     PreparePictures(o, state);
 
@@ -114,6 +128,13 @@ int Run(const Options& o) {
             ok = false;
         }
     }
+    return Finish(state, o, separator, ok, &outputs);
+}
+
+// The summary lines and the outputs asked for, after a load or a live session; `streamed` holds
+// the CSV files and the log written during a load.
+int Finish(DecoderState& state, const Options& o, char separator, bool ok,
+           StreamedOutputs* streamed) {
     std::cout << "Beacons: " << state.Count(Group::Beacon) << "\n"
               << "WOD: " << state.Count(Group::Wod) << "\n"
               << "Image: " << state.ImageFrameCount << "\n";
@@ -137,12 +158,16 @@ int Run(const Options& o) {
     if (!o.limitsFile.empty()) limits = CheckLimitsFile(state, o.limitsFile, std::cout, std::cerr);
     ok = limits.ok && ok;
 
-    if (o.csv) ok = Report(outputs.FinishCsv()) && ok;
+    if (o.csv)
+        ok = Report(streamed ? streamed->FinishCsv() : WriteCsvFiles(state, separator)) && ok;
     if (o.tlmRecord)
         ok = Report(WriteTlmFile(state.CurrentFile,
                                  PanelTextsForPosition(state, *o.tlmRecord, separator))) &&
              ok;
-    if (!o.logFile.empty()) ok = Report(outputs.FinishLog(state.FrameLog)) && ok;
+    if (!o.logFile.empty())
+        ok = Report(streamed ? streamed->FinishLog(state.FrameLog)
+                             : WriteLog(o.logFile, state.FrameLog)) &&
+             ok;
 
     // As when the window is left: the picture assembled so far is written once.
     if (state.Images.writeFiles) {

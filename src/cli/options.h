@@ -25,6 +25,12 @@ struct Options {
     // Assembled pictures
     std::string picturesDir;  // empty: none written
 
+    // Live reception from a KISS TCP server
+    std::string live;        // "HOST:PORT"; empty: decode files
+    std::string recordFile;  // empty: nimbra_live_YYYYMMDD_HHMMSS.kss in the current folder
+    std::optional<double> durationSeconds;
+    bool once = false;
+
     bool help = false;
 };
 

@@ -28,6 +28,7 @@ std::unique_ptr<QObject> MakeExportsMenuTest();
 std::unique_ptr<QObject> MakeChartsTest();
 std::unique_ptr<QObject> MakeLimitsTest();
 std::unique_ptr<QObject> MakePicturesTest();
+std::unique_ptr<QObject> MakeLiveViewTest();
 
 // The texts of a list's lines, in order.
 inline QStringList Lines(const QListWidget* list) {
