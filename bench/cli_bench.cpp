@@ -1,5 +1,6 @@
-// End to end: nimbra-cli --csv --log on a generated 50,000-frame capture of each kind, as a
-// whole process: median wall time and peak memory over several runs. With --gr-satellites it
+// End to end: nimbra-cli --csv --log on a generated 50,000-frame capture of each kind and on a
+// 1,000,000-frame KISS capture, as a whole process: median wall time and peak memory over
+// several runs. With --gr-satellites it
 // also times gr-satellites reading the same KISS file, as a station would otherwise run it.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -127,9 +128,24 @@ int main(int argc, char** argv) {
             "%.0f times (dump thrown away)\n",
             kept.seconds / kissSeconds, dropped.seconds / kissSeconds);
     }
+    {
+        // A year of a station's frames: the outputs are written as the frames are decoded, so
+        // the peak memory does not grow with the load.
+        const std::string file = dir + "/year.kss";
+        auto capture = nimbra::gen::GenerateCapture(nimbra::CaptureKind::Kiss, 1000000);
+        nimbra::WriteFileAtomically(file, capture.bytes);
+        capture = {};
+        Run r = Median({NIMBRA_CLI, "--csv", "--log", dir + "/log.txt", "--images", dir + "/img",
+                        file},
+                       std::min(runs, 3), dir + "/img");
+        std::printf("%-34s %10.3f %12.1f %10.1f\n", "nimbra-cli --csv --log 1,000,000 KISS",
+                    r.seconds, static_cast<double>(r.maxRssKb) / 1024,
+                    static_cast<double>(std::filesystem::file_size(file)) / 1e6);
+        std::filesystem::remove(file);
+    }
     if (huge) {
-        // 1 GiB of random bytes read as a KISS capture: it must load without a crash, with the
-        // frame log capped, in memory of about the file's size (the file itself is held whole).
+        // 1 GiB of random bytes read as a KISS capture: it must load without a crash, in
+        // little memory (the file is mapped and given back as it is read).
         const std::string file = dir + "/huge.kss";
         std::FILE* out = std::fopen(file.c_str(), "wb");
         std::vector<char> block(1 << 20);

@@ -41,7 +41,7 @@ namespace {
 using nimbra::CaptureKind;
 using nimbra::ui::Form1;
 
-constexpr long kFrames = 50000;
+long kFrames = 50000;  // frames of the generated captures; --frames changes it
 constexpr long kRecordsPerGroup = 50000;
 
 std::int64_t NowNs() {
@@ -505,6 +505,18 @@ void Load(Run& run, CaptureKind kind) {
     events.note = note;
     for (Figure* f : {&load, &command, &charts, &events, &share})
         run.Add(*f);
+    if (kFrames != 50000) {
+        // A capture of another size: the peak memory of its load in a fresh window too.
+        Figure peak{"    peak RSS of this load (fresh process)"};
+        peak.unit = "MB";
+        const ChildResult child = RunChild({run.self, "--child-memory", path.toStdString()});
+        long beforeKb = 0, hwmKb = 0, rssKb = 0;
+        long long beacons = 0, wods = 0;
+        if (child.ok && std::sscanf(child.output.c_str(), "%ld %ld %ld %lld %lld", &beforeKb,
+                                    &hwmKb, &rssKb, &beacons, &wods) == 5)
+            peak.samples.push_back(static_cast<double>(std::max(hwmKb, child.maxRssKb)) / 1024);
+        run.Add(peak);
+    }
     if (kind != CaptureKind::Satnogs) return;
 
     Figure debug{"(b) load SatNOGS CSV with the debug tab in front"};
@@ -689,7 +701,7 @@ const char* Option(int argc, char** argv, const char* name) {
 
 }  // namespace
 
-// window_bench [--reps N] [--passes FILES] [--only startup|satnogs|passes|kiss|text|panel|memory]
+// window_bench [--reps N] [--passes FILES] [--frames N] [--only startup|satnogs|passes|kiss|text|panel|memory]
 //   --child-memory FILE: peak memory of one load of FILE in a new window (fresh process)
 //   --write-beacon-wod FILE: writes the 50,000 + 50,000 record export, for profiling
 int main(int argc, char** argv) {
@@ -712,6 +724,8 @@ int main(int argc, char** argv) {
     const char* reps = Option(argc, argv, "--reps");
     const char* only = Option(argc, argv, "--only");
     const char* passes = Option(argc, argv, "--passes");
+    if (const char* frames = Option(argc, argv, "--frames"))
+        kFrames = std::clamp(std::atol(frames), 1000L, 10000000L);
     auto wanted = [only](const char* group) { return !only || std::strcmp(only, group) == 0; };
 
     Run run;

@@ -22,3 +22,7 @@ command -v gr_satellites >/dev/null && cli_args+=(--gr-satellites)
 echo
 echo "== window (offscreen) =="
 QT_QPA_PLATFORM=offscreen "$build"/bin/window_bench
+# NIMBRA_BENCH_MILLION=1 adds the window on one 1,000,000-frame KISS capture (load and memory).
+if [[ "${NIMBRA_BENCH_MILLION:-0}" == 1 ]]; then
+  QT_QPA_PLATFORM=offscreen "$build"/bin/window_bench --only kiss --frames 1000000 --reps 1
+fi

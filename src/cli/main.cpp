@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,7 +25,9 @@
 #include "io/file_io.h"
 #include "io/xdg_paths.h"
 #include "output/exports.h"
+#include "output/streamed_outputs.h"
 #include "readers/capture_readers.h"
+#include "readers/streamed_load.h"
 #include "telemetry/decoder_state.h"
 
 namespace nimbra::cli {
@@ -127,7 +130,8 @@ std::string OutputsNamedAfter(const std::string& lastFile, const std::string& ou
 }
 
 int Finish(DecoderState& state, const Options& o, char separator, Reporter& report,
-           const std::function<void(std::ostream&)>& moreSummary = {});
+           const std::function<void(std::ostream&)>& moreSummary = {},
+           StreamedOutputs* streamed = nullptr);
 
 int Run(const Options& o) {
     CaptureList captures = ExpandCaptureArguments(o.files, o.kind);
@@ -165,13 +169,26 @@ int Run(const Options& o) {
 
     PreparePictures(o, state);
 
-    // One open command: the counters restart, then every file in list order.
+    // One open command: the counters restart, then every file in list order. The CSV files and
+    // the log are written as the frames are decoded; the tables keep only what --tlm reports,
+    // unless the limits check is to scan every record.
+    // A load from the archive learns its name from the range it finds: it is held in memory.
+    std::unique_ptr<StreamedOutputs> outputs;
+    if (!files.empty()) {
+        outputs = std::make_unique<StreamedOutputs>(OutputsNamedAfter(files.back(), o.outDir),
+                                                    o.csv, o.logFile, separator);
+        state.Sink = outputs.get();
+    }
+    if (outputs && o.limitsFile.empty()) {
+        state.BeaconRecords.KeepOnly(o.tlmRecord.value_or(0));
+        state.WodRecords.KeepOnly(o.tlmRecord.value_or(0));
+    }
     state.ResetCounters();
     ArchiveCommand archive(o);
     for (const auto& f : files) {
         state.CurrentFile = f;
         const std::int64_t before = state.FrameCount();
-        LoadResult result = LoadCaptureFile(state, kindOf(f), f, archive.HooksFor(f));
+        LoadResult result = StreamCaptureFile(state, kindOf(f), f, archive.HooksFor(f));
         FileRead read{f, KindName(kindOf(f)), state.FrameCount() - before, ""};
         if (!result.ok) {
             read.error = result.error;
@@ -182,12 +199,12 @@ int Run(const Options& o) {
     if (!archive.Finish(state)) report.summary.errors.push_back("archive: see the messages above");
     archive.AddCounts(report.summary);
     return Finish(state, o, separator, report,
-                  [&](std::ostream& out) { archive.PrintSummary(out); });
+                  [&](std::ostream& out) { archive.PrintSummary(out); }, outputs.get());
 }
 
 // The summary lines and the outputs asked for, after a load or a live session.
 int Finish(DecoderState& state, const Options& o, char separator, Reporter& report,
-           const std::function<void(std::ostream&)>& moreSummary) {
+           const std::function<void(std::ostream&)>& moreSummary, StreamedOutputs* streamed) {
     RunSummary& sum = report.summary;
     sum.beacon = state.Count(Group::Beacon);
     sum.wod = state.Count(Group::Wod);
@@ -223,7 +240,7 @@ int Finish(DecoderState& state, const Options& o, char separator, Reporter& repo
     if (o.csv) {
         const std::string capture = state.CurrentFile;
         state.CurrentFile = named;
-        report.Export(WriteCsvFiles(state, separator));
+        report.Export(streamed ? streamed->FinishCsv() : WriteCsvFiles(state, separator));
         state.CurrentFile = capture;
     }
     if (o.tlmRecord) {
@@ -235,7 +252,9 @@ int Finish(DecoderState& state, const Options& o, char separator, Reporter& repo
             report.Export(
                 WriteTlmFile(named, PanelTextsForPosition(state, *o.tlmRecord, separator)));
     }
-    if (!o.logFile.empty()) report.Export(WriteLog(o.logFile, state.FrameLog));
+    if (!o.logFile.empty())
+        report.Export(streamed ? streamed->FinishLog(state.FrameLog)
+                               : WriteLog(o.logFile, state.FrameLog));
 
     // As when the window is left: the picture assembled so far is written once.
     if (state.Images.writeFiles) {

@@ -11,6 +11,10 @@
 namespace nimbra {
 
 void AppendLogNote(DecoderState& s, std::string_view line) {
+    if (s.Sink) {  // the sink takes the log in pieces: it has no limit here
+        s.FrameLog += line;
+        return;
+    }
     if (s.FrameLogFull) return;
     if (s.FrameLog.size() + line.size() > s.FrameLogLimit) {
         s.FrameLogFull = true;

@@ -17,30 +17,13 @@ namespace {
 // `flush` takes them (and empties `out`), so a large export needs no file-sized buffer.
 void BuildCsv(const DecoderState& state, Group group, char decimalSeparator, std::string& out,
               std::size_t flushAt, const std::function<void(std::string&)>& flush) {
-    const bool beacon = group == Group::Beacon;
-    const int first = beacon ? kFirstBeaconParameter : kFirstWodParameter;
-    const int last = beacon ? kLastBeaconParameter : kLastWodParameter;
     const std::int64_t count = state.Count(group);
     const RecordTable& table = state.Records(group);
-
-    out += "time;";
-    for (int i = first; i <= last; ++i) {
-        out += ToLatin1(ParameterCatalogue[static_cast<std::size_t>(i)].caption);
-        out += ';';
-    }
-    out += "\r\n";
-
+    AppendCsvHeader(out, group);
     static const TelemetryRecord kEmpty{};
     for (std::int64_t k = 1; k <= count; ++k) {
         const TelemetryRecord* found = table.Find(k);
-        const TelemetryRecord& r = found ? *found : kEmpty;
-        out += r.Time;  // already one byte per character, as the capture gave it
-        out += ';';
-        for (int i = first; i <= last; ++i) {
-            AppendNumber(out, r.Value[static_cast<std::size_t>(i)], decimalSeparator);
-            out += ';';
-        }
-        out += "\r\n";
+        AppendCsvLine(out, group, found ? *found : kEmpty, decimalSeparator);
         if (out.size() > flushAt) flush(out);
     }
     if (!out.empty()) flush(out);
@@ -61,6 +44,37 @@ FileResult WriteCsvFile(const DecoderState& state, Group group, char decimalSepa
 }
 
 }  // namespace
+
+void AppendCsvHeader(std::string& out, Group group) {
+    const bool beacon = group == Group::Beacon;
+    const int first = beacon ? kFirstBeaconParameter : kFirstWodParameter;
+    const int last = beacon ? kLastBeaconParameter : kLastWodParameter;
+    out += "time;";
+    for (int i = first; i <= last; ++i) {
+        out += ToLatin1(ParameterCatalogue[static_cast<std::size_t>(i)].caption);
+        out += ';';
+    }
+    out += "\r\n";
+}
+
+void AppendCsvLine(std::string& out, Group group, const TelemetryRecord& r,
+                   char decimalSeparator) {
+    const bool beacon = group == Group::Beacon;
+    const int first = beacon ? kFirstBeaconParameter : kFirstWodParameter;
+    const int last = beacon ? kLastBeaconParameter : kLastWodParameter;
+    AppendCsvLine(out, r.Time, r.Value.data() + first, last - first + 1, decimalSeparator);
+}
+
+void AppendCsvLine(std::string& out, std::string_view time, const double* values, int count,
+                   char decimalSeparator) {
+    out += time;  // already one byte per character, as the capture gave it
+    out += ';';
+    for (int i = 0; i < count; ++i) {
+        AppendNumber(out, values[i], decimalSeparator);
+        out += ';';
+    }
+    out += "\r\n";
+}
 
 std::string CsvText(const DecoderState& state, Group group, char decimalSeparator) {
     std::string out;

@@ -39,6 +39,14 @@ ExportStatus WriteCsvFiles(const DecoderState& state, char decimalSeparator);
 // The text of one group's CSV file: the header line, then records 1..count, CR LF ended.
 std::string CsvText(const DecoderState& state, Group group, char decimalSeparator);
 
+// The pieces of a group's CSV text: the header line, and one record's line (both CR LF ended).
+void AppendCsvHeader(std::string& out, Group group);
+void AppendCsvLine(std::string& out, Group group, const TelemetryRecord& record,
+                   char decimalSeparator);
+// The same from a time text and the group's values in parameter order.
+void AppendCsvLine(std::string& out, std::string_view time, const double* values, int count,
+                   char decimalSeparator);
+
 // One parameter as the panel shows it (UTF-8 texts; units are written as single Latin-1 bytes).
 struct PanelText {
     std::string caption, value, unit;

@@ -15,12 +15,18 @@ const char LogLineWriter::kTable[513] =
     "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
     "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
 
-void ReserveLog(std::string& log, std::size_t extra) {
+void ReserveLog(DecoderState& state, std::size_t extra) {
+    if (state.Sink) return;
+    std::string& log = state.FrameLog;
     const std::size_t needed = log.size() + extra;
     if (needed > log.capacity()) log.reserve(std::max(needed, log.capacity() * 2));
 }
 
 std::string& LogLineWriter::Target(DecoderState& state, std::size_t needed) {
+    if (state.Sink) {
+        if (state.FrameLog.size() >= kLogPiece) state.Sink->Log(state.FrameLog);
+        return state.FrameLog;
+    }
     if (!state.FrameLogFull && state.FrameLog.size() + needed > state.FrameLogLimit) {
         state.FrameLogFull = true;
         state.FrameLog += kFrameLogFullLine;

@@ -16,7 +16,8 @@ inline constexpr const char* kFrameLogFullLine =
 
 // Makes room for `extra` more bytes of log in one step before a file is read. Growth stays
 // geometric, so a run of many loads does not copy the whole log once per file.
-void ReserveLog(std::string& log, std::size_t extra);
+// A streamed load's log is handed over in pieces and needs no room.
+void ReserveLog(DecoderState& state, std::size_t extra);
 
 class LogLineWriter {
   public:

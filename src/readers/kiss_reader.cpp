@@ -49,7 +49,7 @@ std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame) {
 }
 
 void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hooks) {
-    ReserveLog(s.FrameLog, bytes.size() * 3 + bytes.size() / 8 + 64);
+    ReserveLog(s, bytes.size() * 3 + bytes.size() / 8 + 64);
     KissStream stream;  // bytes after the last FEND are an unterminated frame: dropped
     if (hooks.onFrame) {
         // The last time frame of the file stays in force for the frames after it.

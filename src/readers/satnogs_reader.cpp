@@ -19,7 +19,7 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
         pieces.push_back(text.substr(start, crlf - start));
         start = crlf + 2;
     }
-    ReserveLog(s.FrameLog, text.size() * 3 / 2 + pieces.size() * 16);
+    ReserveLog(s, text.size() * 3 / 2 + pieces.size() * 16);
 
     std::size_t sinceProgress = 0;
     for (std::size_t n = pieces.size(); n-- > 0;) {

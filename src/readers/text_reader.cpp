@@ -112,7 +112,7 @@ void EndFrame(DecoderState& s, const LoadHooks& hooks, std::optional<std::int64_
 }  // namespace
 
 void ReadTextBytes(DecoderState& s, std::string_view text, const LoadHooks& hooks) {
-    ReserveLog(s.FrameLog, text.size() + 64);
+    ReserveLog(s, text.size() + 64);
     std::size_t start = 0, sinceProgress = 0;
     std::optional<std::int64_t> timeMs;  // of the last time line in this file
     for (bool last = false; !last;) {

@@ -41,6 +41,7 @@ void DecodeBeacon(DecoderState& s) {
     v[20] = scaled(28, 6, 10);
     v[21] = scaled(29, 6, 10);
     v[22] = b(30);
+    if (s.Sink) s.Sink->Record(Group::Beacon, r);
 }
 
 }  // namespace nimbra

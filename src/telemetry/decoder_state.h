@@ -10,6 +10,7 @@
 #include "telemetry/field_readers.h"
 #include "telemetry/frame_buffer.h"
 #include "telemetry/image_store.h"
+#include "telemetry/load_sink.h"
 #include "telemetry/record_table.h"
 
 namespace nimbra {
@@ -43,6 +44,11 @@ struct DecoderState {
     ImageStore Images;
     // The sound assembly of the same chunks, one file per picture (no files without a folder).
     PictureAssembler Pictures;
+
+    // A streamed load: each record and the log go to the sink as they are made, the log has no
+    // limit (it is not held here) and the tables keep only what is asked of them. None: the
+    // whole load is kept here, as the window needs it.
+    LoadSink* Sink = nullptr;
 
     // Shows the field helpers' bad-range message (a message box in the window).
     Notifier notify;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,9 +30,10 @@ class RecordTable {
   public:
     static constexpr std::int64_t kReserved = 50000;
 
-    // Room for `reserved` records up front, so a usual load never moves the table.
+    // Room for `reserved` records' blocks up front. Records are kept in blocks that never
+    // move, so a growing table copies no record and its records keep their addresses.
     explicit RecordTable(std::int64_t reserved = kReserved) {
-        slots_.reserve(static_cast<size_t>(reserved));
+        blocks_.reserve(static_cast<size_t>(reserved / kBlock + 1));
     }
 
     // Slot n (n >= 1) for writing; the table grows as needed, so no decoded frame is ever lost.
@@ -39,10 +41,19 @@ class RecordTable {
     // Slot n for reading, or nullptr if it was never filled.
     const TelemetryRecord* Find(std::int64_t n) const;
     // Slots ever filled (the high-water mark across loads).
-    std::int64_t Filled() const { return static_cast<std::int64_t>(slots_.size()); }
+    std::int64_t Filled() const { return filled_; }
+
+    // For a load streamed to its outputs: from now on only slot `n` is kept (none for 0); every
+    // other slot is written into one scratch record, so the table does not grow with the load.
+    void KeepOnly(std::int64_t n);
 
   private:
-    std::vector<TelemetryRecord> slots_;  // slot n at slots_[n - 1]
+    static constexpr std::int64_t kBlock = 4096;
+    using Block = std::array<TelemetryRecord, kBlock>;
+    std::vector<std::unique_ptr<Block>> blocks_;  // slot n at blocks_[(n-1)/kBlock][(n-1)%kBlock]
+    bool keepOnly_ = false;
+    std::int64_t kept_ = 0, filled_ = 0;
+    TelemetryRecord keptRecord_, scratch_;
 };
 
 }  // namespace nimbra

@@ -29,6 +29,7 @@ void DecodeWod(DecoderState& s) {
         double divisor = kDivisors[static_cast<size_t>(n - 23)];
         r.Value[static_cast<size_t>(n)] = divisor != 0 ? value / divisor : value;
     }
+    if (s.Sink) s.Sink->Record(Group::Wod, r);
 }
 
 }  // namespace nimbra

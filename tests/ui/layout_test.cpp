@@ -4,12 +4,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <tuple>
 
@@ -127,9 +128,10 @@ class LayoutTest : public QObject {
         QCOMPARE(t.Find<QLabel>("Label2_5")->text(), QStringLiteral("°C"));
         QVERIFY(t.Find<QLabel>("Label2_0")->text().isEmpty());
         QCOMPARE(t.window->Text4()->palette().color(QPalette::Text), QColor(128, 128, 128));
-        auto* debug = t.Find<QPlainTextEdit>("Text5");
+        auto* debug = t.Find<QTableView>("Text5");
         QVERIFY(QFontInfo(debug->font()).fixedPitch());
-        QVERIFY(!debug->isReadOnly());
+        // Rows of one line each, all the same height.
+        QCOMPARE(debug->verticalHeader()->defaultSectionSize(), QFontMetrics(debug->font()).height());
         QCOMPARE(t.Find<QLabel>("Label4")->text(), QStringLiteral("Label4"));
     }
 

@@ -3,9 +3,9 @@
 // chart's bands and marks, and the "Limits…" dialog validating as it is typed.
 #include <qcustomplot.h>
 #include <QDialogButtonBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -17,6 +17,15 @@
 
 namespace nimbra::ui::test {
 namespace {
+
+// The debug tab's lines as one text, a line feed between lines.
+QString DebugText(const WindowUnderTest& t) {
+    const QAbstractItemModel* model = t.Find<QTableView>("Text5")->model();
+    QStringList lines;
+    for (int r = 0; r < model->rowCount(); ++r)
+        lines << model->index(r, 0).data().toString();
+    return lines.join(QLatin1Char('\n'));
+}
 
 // pdu_ts.txt: EPS Temp 1 (5) of the six beacons 23, -35, 92, 119, 90, 107; Battery Volt (34)
 // of the three WOD records 9.185, 2.867, 0.949.
@@ -48,7 +57,7 @@ class LimitsTest : public QObject {
         t.window->LoadPaths({t.Copy("pdu_ts.txt", "pass.txt")});
         for (int i = 0; i < kParameterCount; ++i)
             QCOMPARE(TextColour(t, i), before[i].color(QPalette::Text));
-        QVERIFY(!t.Find<QPlainTextEdit>("Text5")->toPlainText().contains("Limits"));
+        QVERIFY(!DebugText(t).contains("Limits"));
         QCOMPARE(t.window->findChild<ChartView*>()->Plot()->itemCount(), 0);
     }
 
@@ -110,7 +119,7 @@ class LimitsTest : public QObject {
     void debugTabSummarizesEachLoad() {
         WindowUnderTest t({}, kLimits);
         t.window->LoadPaths({t.Copy("pdu_ts.txt", "pass.txt")});
-        const QStringList lines = t.Find<QPlainTextEdit>("Text5")->toPlainText().split('\n');
+        const QStringList lines = DebugText(t).split('\n');
         QVERIFY(lines.contains("Limits: records out of limits per parameter"));
         QVERIFY(
             lines.contains("  5 EPS Temp 1 (beacon): amber 1 (first 2020-09-13 12:29:20, last "

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -17,6 +18,16 @@
 
 namespace nimbra::ui::test {
 namespace {
+
+// Whether a line of the frame log starts with `text`: shown in the debug tab, or still waiting
+// in the state's log for the next time the tab is brought up to date.
+bool DebugTabHas(const WindowUnderTest& t, const char* text) {
+    if (t.window->State().FrameLog.find(text) != std::string::npos) return true;
+    const QAbstractItemModel* model = t.Find<QTableView>("Text5")->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 0).data().toString().startsWith(QLatin1String(text))) return true;
+    return false;
+}
 
 // A window whose connect dialog answers with the test's server and folder.
 struct LiveWindow : WindowUnderTest {
@@ -143,8 +154,7 @@ class LiveViewTest : public QObject {
         QTRY_COMPARE(t.Beacons(), 2);
         first->disconnectFromHost();
         QTRY_COMPARE(t.Text4(), t.Address() + " closed the connection, reconnecting in 5 s");
-        QVERIFY(t.window->State().FrameLog.find("... the stream ended inside a frame: 8 bytes") !=
-                std::string::npos);
+        QVERIFY(DebugTabHas(t, "... the stream ended inside a frame: 8 bytes"));
         QTcpSocket* second = t.Client();  // back after the pause
         QVERIFY(second);
         second->write(BeaconKiss(1));

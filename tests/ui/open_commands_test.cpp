@@ -2,9 +2,13 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QUrl>
 
+#include "readers/capture_readers.h"
+#include "ui/window/look.h"
 #include "ui/window/open_commands.h"
 #include "ui/window/status_line.h"
 #include "ui/window_test_support.h"
@@ -18,7 +22,7 @@ struct Snapshot {
         : beacons(t.window->State().Count(Group::Beacon)),
           wods(t.window->State().Count(Group::Wod)),
           images(t.window->State().ImageFrameCount),
-          logSize(t.window->State().FrameLog.size()),
+          logSize(t.Find<QTableView>("Text5")->model()->rowCount()),
           currentFile(t.window->CurrentFile()),
           summaries(Lines(t.Find<QListWidget>("List5"))),
           list3(t.window->List3()) {
@@ -29,7 +33,7 @@ struct Snapshot {
 
     std::int64_t beacons, wods;
     int images;
-    std::size_t logSize;
+    int logSize;  // lines in the debug tab
     QString currentFile;
     QStringList summaries, list3, values;
 };
@@ -127,6 +131,32 @@ class OpenCommandsTest : public QObject {
         QCOMPARE(t.window->State().Count(Group::Wod), 3);
         QCOMPARE(t.window->State().ImageFrameCount, 6);
         QCOMPARE(t.Find<QListWidget>("List5")->count(), 3);  // no summary for the CSV load
+    }
+
+    // The debug tab shows each logged line as the readers write it, the newest from its start.
+    void debugTabShowsTheLogLineByLine() {
+        WindowUnderTest t;
+        t.window->show();
+        auto* view = t.Find<QTableView>("Text5");
+        t.Find<QTabWidget>("SSTab1")->setCurrentWidget(view->parentWidget());
+        t.answers.push_back(QStringList{t.Copy("kiss_ts.kss", "one.kss")});
+        t.answers.push_back(QStringList{t.Copy("satnogs.csv", "two.csv")});
+        t.Trigger("MnuOpenKissFile");
+        t.Trigger("MnuOpenCSV");
+
+        DecoderState core;  // the same two loads as one text
+        for (const char* name : {"one.kss", "two.csv"})
+            QVERIFY(LoadCaptureFile(core, *KindFromExtension(name), ToPath(t.Path(name))).ok);
+        QStringList expected = QString::fromLatin1(core.FrameLog).split(QStringLiteral("\r\n"));
+        expected.removeLast();  // after the last CR LF
+        QAbstractItemModel* model = view->model();
+        QCOMPARE(model->rowCount(), expected.size());
+        for (int r = 0; r < model->rowCount(); ++r)
+            QCOMPARE(model->index(r, 0).data().toString(), expected[r]);
+
+        const QRect newest = view->visualRect(model->index(model->rowCount() - 1, 0));
+        QVERIFY(view->viewport()->rect().contains(newest.bottomLeft()));
+        QCOMPARE(view->horizontalScrollBar()->value(), 0);
     }
 
     void cancelLeavesEverythingAsItWas() {

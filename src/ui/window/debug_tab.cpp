@@ -1,36 +1,30 @@
+// The debug tab's frame log view and its load summaries.
 #include "ui/window/debug_tab.h"
 
 #include <QEvent>
 #include <QListWidget>
-#include <QPlainTextEdit>
-#include <QTextCursor>
+#include <QScrollBar>
+#include <QTableView>
 
 namespace nimbra::ui {
 
 DebugTab::DebugTab(const Form1Controls& controls) : c_(controls) {
+    c_.Text5->setModel(&model_);
     c_.Text5->installEventFilter(this);
 }
 
-void DebugTab::AppendNewFrameLog(const std::string& frameLog) {
-    if (frameLog.size() <= shown_) return;
-    // Latin-1 straight into the box's UTF-16, without the CRs: a byte is its own code point, and
-    // no second copy of a large log is made on the way.
-    QString text(static_cast<qsizetype>(frameLog.size() - shown_), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (std::size_t i = shown_; i < frameLog.size(); ++i)
-        if (frameLog[i] != '\r') *out++ = QChar(static_cast<uchar>(frameLog[i]));
-    shown_ = frameLog.size();
-    qsizetype length = out - text.constData();
-    // The box starts a new line for the appended block itself.
-    if (length > 0 && text.at(length - 1) == QLatin1Char('\n')) --length;
-    text.truncate(length);
-    // Like any text set from code, the append is no step the user can undo: keeping it undoable
-    // would hold an undo record per line.
-    c_.Text5->setUndoRedoEnabled(false);
-    c_.Text5->appendPlainText(text);
-    c_.Text5->setUndoRedoEnabled(true);
-    // Placing the caret lays out the lines around it, which costs a few milliseconds per file
-    // of a many-file load while nobody looks at the box: then it is placed when the box shows.
+void DebugTab::AppendNewFrameLog(std::string& frameLog) {
+    lines_.Log(frameLog);
+    ShowNewLines();
+}
+
+void DebugTab::ShowNewLines() {
+    const int widest = model_.ShowNewLines();
+    // Every line fits its one column, so none is cut short with "...".
+    const int width = c_.Text5->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (widest + 2);
+    if (c_.Text5->columnWidth(0) < width) c_.Text5->setColumnWidth(0, width);
+    // Placing the view at its end lays out the rows there; while nobody looks at the box it is
+    // done when the box shows.
     if (c_.Text5->isVisible())
         ShowNewestLine();
     else
@@ -39,11 +33,8 @@ void DebugTab::AppendNewFrameLog(const std::string& frameLog) {
 
 void DebugTab::ShowNewestLine() {
     newestLinePending_ = false;
-    // The caret at the start of the newest line shows the newest lines from their start.
-    QTextCursor caret = c_.Text5->textCursor();
-    caret.movePosition(QTextCursor::End);
-    caret.movePosition(QTextCursor::StartOfBlock);
-    c_.Text5->setTextCursor(caret);
+    c_.Text5->scrollToBottom();
+    c_.Text5->horizontalScrollBar()->setValue(0);
 }
 
 bool DebugTab::eventFilter(QObject* watched, QEvent* event) {
@@ -53,13 +44,9 @@ bool DebugTab::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DebugTab::AppendNote(const QString& lines) {
-    c_.Text5->setUndoRedoEnabled(false);
-    c_.Text5->appendPlainText(lines);
-    c_.Text5->setUndoRedoEnabled(true);
-    if (c_.Text5->isVisible())
-        ShowNewestLine();
-    else
-        newestLinePending_ = true;
+    for (const QString& line : lines.split(QLatin1Char('\n')))
+        lines_.AddNote(line.toStdString());
+    ShowNewLines();
 }
 
 void DebugTab::AddLoadSummary(const DecoderState& state) {

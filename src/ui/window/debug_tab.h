@@ -1,12 +1,15 @@
-// The "debug" tab: the frame log in Text5 and the KISS load summaries in List5.
+// The "debug" tab: the frame log in Text5 (a view over the logged frames, each line made when
+// it is shown) and the KISS load summaries in List5.
 #pragma once
 
 #include <QObject>
 #include <cstddef>
 #include <string>
 
+#include "readers/frame_log_lines.h"
 #include "telemetry/decoder_state.h"
 #include "ui/window/form1_layout.h"
+#include "ui/window/frame_log_model.h"
 
 namespace nimbra::ui {
 
@@ -14,9 +17,13 @@ class DebugTab : public QObject {
   public:
     explicit DebugTab(const Form1Controls& controls);
 
-    // Appends what the frame log gained since the last call, in one call: appending line by
-    // line costs seconds on large captures. Text typed into the box stays.
-    void AppendNewFrameLog(const std::string& frameLog);
+    // Where a load hands its frame log: the window's state sends it here as it is made.
+    LoadSink& LogSink() { return lines_; }
+
+    // Takes the rest of the load's log text (and empties it), then shows the new lines, the
+    // newest from their start.
+    void AppendNewFrameLog(std::string& frameLog);
+    const FrameLogLines& Lines() const { return lines_; }
 
     // Appends lines of the window's own (such as the limits summary after a load) below the
     // frame log, which goes on after them.
@@ -30,10 +37,12 @@ class DebugTab : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void ShowNewLines();  // the rows added to the view, placed at the newest
     void ShowNewestLine();
 
     const Form1Controls& c_;
-    std::size_t shown_ = 0;
+    FrameLogLines lines_;
+    FrameLogModel model_{lines_};
     bool newestLinePending_ = false;  // appended while the box was out of view
 };
 

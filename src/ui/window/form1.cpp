@@ -74,6 +74,7 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
         if (chartStep) chartStep(index);
     });
     debug_ = std::make_unique<DebugTab>(c_);
+    state_.Sink = &debug_->LogSink();  // the log is kept as frames, not as one text
     state_.Images.NumberAfterExistingFiles();  // earlier runs' pictures stay
     images_ = std::make_unique<ImageTab>(state_.Images, state_.Pictures, c_);
     open_ =

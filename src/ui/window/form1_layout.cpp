@@ -10,7 +10,8 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include <QHeaderView>
+#include <QTableView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -126,10 +127,21 @@ void BuildTabs(Form1Controls& c) {
     c.Label4->setObjectName("Label4");
     place(c.Label4, 8880, 3480, 1575, 255);
 
-    c.Text5 = new QPlainTextEdit(pages[3]);
+    c.Text5 = new QTableView(pages[3]);
     c.Text5->setObjectName("Text5");
     c.Text5->setFont(MonoFont(8));
-    c.Text5->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // One column, no headers, no grid: it reads as the text box it replaces. Rows are all one
+    // line high, so a million of them scroll as fast as a hundred.
+    c.Text5->horizontalHeader()->hide();
+    c.Text5->verticalHeader()->hide();
+    c.Text5->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    c.Text5->verticalHeader()->setMinimumSectionSize(1);  // the style's header minimum is taller
+    c.Text5->verticalHeader()->setDefaultSectionSize(QFontMetrics(c.Text5->font()).height());
+    c.Text5->setShowGrid(false);
+    c.Text5->setWordWrap(false);
+    c.Text5->setTextElideMode(Qt::ElideNone);
+    c.Text5->setSelectionBehavior(QAbstractItemView::SelectRows);
+    c.Text5->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     c.Text5->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     c.Text5->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     c.Text5->viewport()->setAcceptDrops(false);  // files dropped here load like anywhere else

@@ -15,7 +15,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMainWindow;
-class QPlainTextEdit;
+class QTableView;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -42,7 +42,7 @@ struct Form1Controls {
     QLabel* Image1 = nullptr;
     QListWidget* List2 = nullptr;
     QLabel* Label4 = nullptr;
-    QPlainTextEdit* Text5 = nullptr;
+    QTableView* Text5 = nullptr;  // the frame log, one row per line
     QListWidget* List5 = nullptr;
 
     QLabel* Label5 = nullptr;

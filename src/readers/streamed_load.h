@@ -1,0 +1,16 @@
+// Reading a capture file for a streamed load: the file is mapped, not copied, and the part
+// already read is given back as the reader moves on, so memory does not grow with the file.
+#pragma once
+
+#include <string>
+
+#include "readers/capture_readers.h"
+
+namespace nimbra {
+
+// The same as LoadCaptureFile, frame for frame; `hooks` gives the frame hook (its progress
+// hooks are this function's own).
+LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
+                             LoadHooks hooks = {});
+
+}  // namespace nimbra
