@@ -8,6 +8,7 @@
 
 #include "telemetry/field_readers.h"
 #include "telemetry/frame_buffer.h"
+#include "telemetry/frame_observer.h"
 #include "telemetry/image_store.h"
 #include "telemetry/record_table.h"
 
@@ -39,6 +40,9 @@ struct DecoderState {
     bool FrameLogFull = false;
 
     ImageStore Images;
+
+    // Receives every decoded frame's bytes (none: nobody keeps them).
+    FrameObserver* Frames = nullptr;
 
     // Shows the field helpers' bad-range message (a message box in the window).
     Notifier notify;
