@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/explain_command.h"
 #include "cli/limits_command.h"
 #include "cli/options.h"
 #include "io/file_io.h"
@@ -96,6 +97,9 @@ int Run(const Options& o) {
         state.Images.directory = o.imagesDir;
     }
 
+    std::optional<RecordFrames> explained;
+    if (o.explainRecord) state.Frames = &explained.emplace(state, *o.explainRecord);
+
     // One open command: the counters restart, then every file in list order.
     state.ResetCounters();
     for (const auto& f : files) {
@@ -127,6 +131,7 @@ int Run(const Options& o) {
     LimitsCheck limits;
     if (!o.limitsFile.empty()) limits = CheckLimitsFile(state, o.limitsFile, std::cout, std::cerr);
     ok = limits.ok && ok;
+    if (explained) ok = WriteExplanation(state, *explained, std::cout, std::cerr) && ok;
 
     if (o.csv) ok = Report(WriteCsvFiles(state, separator)) && ok;
     if (o.tlmRecord)

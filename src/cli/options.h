@@ -22,6 +22,9 @@ struct Options {
     // Checking the load against limits
     std::string limitsFile;  // empty: no check
 
+    // Explaining the bytes behind the values of one record position
+    std::optional<std::int64_t> explainRecord;
+
     bool help = false;
 };
 

@@ -100,6 +100,7 @@ FieldExplanation ExplainParameter(std::span<const std::uint8_t> frame, int index
     const FieldLayout& f = LayoutOf(index);
     const std::string_view unit = ParameterCatalogue[static_cast<size_t>(index)].unit;
     FieldExplanation e;
+    e.parameter = index;
     e.name = NameOf(index);
     e.bytes = RangeOf(f.position, f.width);
     const FrameBytes buffer = AsFrameBuffer(frame);

@@ -20,6 +20,7 @@ struct ByteRange {
 };
 
 struct FieldExplanation {
+    int parameter = -1;      // the parameter number, -1 for the WOD time and the image fields
     std::string name;        // the caption and unit, "Satellite time", "Chunk number", ...
     ByteRange bytes;
     std::string byteText;    // the field's bytes in hex, "0B B8"
