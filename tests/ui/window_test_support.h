@@ -27,6 +27,7 @@ std::unique_ptr<QObject> MakeImageTabTest();
 std::unique_ptr<QObject> MakeExportsMenuTest();
 std::unique_ptr<QObject> MakeChartsTest();
 std::unique_ptr<QObject> MakeLimitsTest();
+std::unique_ptr<QObject> MakeFrameViewTest();
 
 // The texts of a list's lines, in order.
 inline QStringList Lines(const QListWidget* list) {

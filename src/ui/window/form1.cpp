@@ -82,6 +82,7 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
 
     ConnectControls();
     ConnectLimits();
+    ConnectFrameView();
     AttachChartsAndScreenshot(*this);
 }
 
@@ -112,6 +113,7 @@ void Form1::ConnectControls() {
              {c_.MnuOpenKissFile, c_.MenuFileOpen, c_.MnuOpenCSV, c_.WriteCSVFile, c_.WriteTLMFile})
             a->setEnabled(!loading);
         if (!loading) AddLimitsSummary();
+        if (!loading) ShowFrame();
     };
 }
 
@@ -149,10 +151,12 @@ void Form1::ShowMessage(const QString& text) {
 
 void Form1::Option1_Click(int index) {
     navigator_->Option1_Click(index);
+    ShowFrame();
 }
 
 void Form1::HScroll1_Change() {
     navigator_->HScroll1_Change();
+    ShowFrame();
 }
 
 void Form1::LoadPaths(const QStringList& paths) {

@@ -22,6 +22,7 @@ class QRadioButton;
 namespace nimbra::ui {
 
 class DebugTab;
+class FrameView;
 class ImageTab;
 class Info;
 class OpenCommands;
@@ -89,6 +90,9 @@ class Form1 : public QMainWindow {
     void StepOutOfLimits(int step, bool anyParameter);
     void EditLimits();
 
+    // The "frame" tab (form1_frame.cpp): the shown record's bytes.
+    FrameView* FrameBytesView() const { return frameView_; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -98,6 +102,8 @@ class Form1 : public QMainWindow {
     void ConnectControls();
     void ConnectLimits();
     void AddLimitsSummary();
+    void ConnectFrameView();
+    void ShowFrame();
     void ShowMessage(const QString& text);
 
     DecoderState state_;
@@ -109,6 +115,7 @@ class Form1 : public QMainWindow {
     std::unique_ptr<ImageTab> images_;
     std::unique_ptr<OpenCommands> open_;
     std::unique_ptr<WindowLimits> limits_;
+    FrameView* frameView_ = nullptr;  // a page of SSTab1
     Info* info_ = nullptr;
     bool leaving_ = false;
 };
