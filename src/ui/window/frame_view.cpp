@@ -22,11 +22,14 @@ QString RangeText(ByteRange r) {
                         : QStringLiteral("bytes %1-%2").arg(r.first).arg(r.first + r.count - 1);
 }
 
+// The field's name, bytes, raw integer, conversion and value, a line each; a field without a
+// value of its own (the JPEG bytes) shows its bytes and what they are.
 QString Describe(const FieldExplanation& e) {
-    return ToQ(e.name) + QStringLiteral("\n%1: %2\nraw %3\n%4\nvalue %5")
-                             .arg(RangeText(e.bytes), ToQ(e.byteText))
-                             .arg(e.raw)
-                             .arg(ToQ(e.conversion), ToQ(e.valueText));
+    const QString bytes = QStringLiteral("%1: %2").arg(RangeText(e.bytes), ToQ(e.byteText));
+    if (!e.value) return QStringList{ToQ(e.name), bytes, ToQ(e.conversion)}.join('\n');
+    return QStringList{ToQ(e.name), bytes, QStringLiteral("raw %1").arg(e.raw), ToQ(e.conversion),
+                       QStringLiteral("value %1").arg(ToQ(e.valueText))}
+        .join('\n');
 }
 
 }  // namespace
