@@ -13,6 +13,7 @@
 #include "cli/explain_command.h"
 #include "cli/limits_command.h"
 #include "cli/options.h"
+#include "cli/pictures_command.h"
 #include "io/file_io.h"
 #include "output/exports.h"
 #include "readers/capture_readers.h"
@@ -87,7 +88,9 @@ int Run(const Options& o) {
 
     DecoderState state;
     bool ok = true;
-    if (!o.imagesDir.empty()) {
+    // The img files are written only when asked for, never over an earlier run's.
+    state.Images.writeFiles = !o.imagesDir.empty();
+    if (state.Images.writeFiles) {
         std::error_code ec;
         std::filesystem::create_directories(o.imagesDir, ec);
         if (ec) {
@@ -95,8 +98,10 @@ int Run(const Options& o) {
             ok = false;
         }
         state.Images.directory = o.imagesDir;
+        state.Images.NumberAfterExistingFiles();
     }
 
+    PreparePictures(o, state);
     std::optional<RecordFrames> explained;
     if (o.explainRecord) state.Frames = &explained.emplace(state, *o.explainRecord);
 
@@ -117,9 +122,8 @@ int Run(const Options& o) {
     // Every chunk 0 tried one picture file.
     for (const auto& path : state.Images.FilesWritten)
         std::cout << WrittenText(path) << "\n";
-    const auto tried = static_cast<std::size_t>(state.Images.ImageFileNumber);
-    if (state.Images.FilesWritten.size() < tried) {
-        std::cerr << "nimbra-cli: " << tried - state.Images.FilesWritten.size()
+    if (state.Images.FailedWrites > 0) {
+        std::cerr << "nimbra-cli: " << state.Images.FailedWrites
                   << " picture file(s) could not be written"
                   << (state.Images.LastWriteError.empty()
                           ? ""
@@ -127,6 +131,8 @@ int Run(const Options& o) {
                   << "\n";
         ok = false;
     }
+
+    ok = ReportPictures(o, state, std::cout, std::cerr) && ok;
 
     LimitsCheck limits;
     if (!o.limitsFile.empty()) limits = CheckLimitsFile(state, o.limitsFile, std::cout, std::cerr);
@@ -141,11 +147,13 @@ int Run(const Options& o) {
     if (!o.logFile.empty()) ok = Report(WriteLog(o.logFile, state.FrameLog)) && ok;
 
     // As when the window is left: the picture assembled so far is written once.
-    if (state.Images.WriteCurrentPicture()) {
-        std::cout << WrittenText(state.Images.FilesWritten.back()) << "\n";
-    } else {
-        std::cerr << "nimbra-cli: " << state.Images.LastWriteError << "\n";
-        ok = false;
+    if (state.Images.writeFiles) {
+        if (state.Images.WriteCurrentPicture()) {
+            std::cout << WrittenText(state.Images.FilesWritten.back()) << "\n";
+        } else {
+            std::cerr << "nimbra-cli: " << state.Images.LastWriteError << "\n";
+            ok = false;
+        }
     }
     return !ok ? 1 : limits.red ? 3 : 0;
 }

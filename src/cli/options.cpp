@@ -10,7 +10,8 @@ namespace {
 
 const char* const kSynopsis =
     "Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD] [--log FILE]\n"
-    "                  [--images DIR] [--limits FILE] [--explain RECORD] FILE...\n"
+    "                  [--images DIR] [--limits FILE] [--pictures DIR] [--explain RECORD]\n"
+    "                  FILE...\n"
     "Decodes NIMBRA capture files as one load and writes the chosen outputs.\n";
 
 const char* const kDecodeSection =
@@ -20,7 +21,12 @@ const char* const kDecodeSection =
     "  --csv          write NAME_wod.csv and NAME_beacon.csv, named after the last FILE\n"
     "  --tlm RECORD   write NAME.tlm with the values at record position RECORD (1 or more)\n"
     "  --log FILE     write the frame log to FILE\n"
-    "  --images DIR   write the image files into DIR (default: the current folder)\n";
+    "  --images DIR   write the img_NNN.jpg files into DIR, numbered on after those there\n";
+
+const char* const kPicturesSection =
+    "  --pictures DIR write each assembled picture into DIR as nimbra_YYYYMMDD_HHMMSS.jpg (its\n"
+    "                 first chunk's UTC reception time; gaps zero-filled; no file replaced)\n"
+    "                 and print one line per picture: its chunks and which are missing\n";
 
 const char* const kLimitsSection =
     "  --limits FILE  check every record against the limits in FILE; one line per value\n"
@@ -67,6 +73,10 @@ void AddLimitsOptions(CLI::App& app, Options& o) {
     app.add_option("--limits", o.limitsFile);
 }
 
+void AddPicturesOptions(CLI::App& app, Options& o) {
+    app.add_option("--pictures", o.picturesDir);
+}
+
 void AddExplainOptions(CLI::App& app, Options& o) {
     app.add_option_function<std::int64_t>("--explain", [&o](std::int64_t record) {
         if (record < 1)
@@ -78,7 +88,8 @@ void AddExplainOptions(CLI::App& app, Options& o) {
 }  // namespace
 
 std::string Usage() {
-    return std::string(kSynopsis) + kDecodeSection + kLimitsSection + kExplainSection +
+    return std::string(kSynopsis) + kDecodeSection + kLimitsSection + kPicturesSection +
+           kExplainSection +
            kClosingSection;
 }
 
@@ -89,6 +100,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     app.add_flag("-h,--help", o.help);
     AddDecodeOptions(app, o);
     AddLimitsOptions(app, o);
+    AddPicturesOptions(app, o);
     AddExplainOptions(app, o);
     try {
         app.parse(argc, argv);

@@ -16,12 +16,14 @@ struct Options {
     bool csv = false;
     std::optional<std::int64_t> tlmRecord;
     std::string logFile;    // empty: no log written
-    std::string imagesDir;  // empty: the current directory
+    std::string imagesDir;  // empty: no img files written
     std::vector<std::string> files;
 
     // Checking the load against limits
     std::string limitsFile;  // empty: no check
 
+    // Assembled pictures
+    std::string picturesDir;  // empty: none written
     // Explaining the bytes behind the values of one record position
     std::optional<std::int64_t> explainRecord;
 

@@ -29,6 +29,8 @@ void ApplyLine(std::string_view line, ConfIni& conf) {
     const std::string_view value = Trim(line.substr(eq + 1));
     if (key == "IMAGE_PATH")
         conf.imagePath = std::string(value);
+    else if (key == "PICTURES_PATH")
+        conf.picturesPath = std::string(value);
     else if (key == "SCREENSHOT")
         conf.screenshot = Upper(value) == "YES";
 }

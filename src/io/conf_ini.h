@@ -14,6 +14,8 @@ struct ConfIni {
     std::optional<std::string> imagePath;
     // SCREENSHOT: true for "YES" in any letter case, false for any other value.
     std::optional<bool> screenshot;
+    // PICTURES_PATH: the folder of the assembled pictures, as written.
+    std::optional<std::string> picturesPath;
 };
 
 // Lines end in CR LF, LF or CR; the last line counts without a line end. Empty lines and lines

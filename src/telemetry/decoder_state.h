@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pictures/picture_assembler.h"
 #include "telemetry/field_readers.h"
 #include "telemetry/frame_buffer.h"
 #include "telemetry/frame_observer.h"
@@ -40,6 +41,8 @@ struct DecoderState {
     bool FrameLogFull = false;
 
     ImageStore Images;
+    // The sound assembly of the same chunks, one file per picture (no files without a folder).
+    PictureAssembler Pictures;
 
     // Receives every decoded frame's bytes (none: nobody keeps them).
     FrameObserver* Frames = nullptr;

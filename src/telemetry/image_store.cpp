@@ -1,6 +1,9 @@
 #include "telemetry/image_store.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "io/file_io.h"
 
@@ -10,6 +13,33 @@ std::string ImageFileNameFor(int number) {
     char name[32];
     std::snprintf(name, sizeof name, "img_%03d.jpg", number);
     return name;
+}
+
+int NextImageFileNumber(const std::string& folder) {
+    constexpr int kLargest = 32767;  // the file number is a 16-bit counter
+    int next = 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() < 11 || name.rfind("img_", 0) != 0 ||
+            name.compare(name.size() - 4, 4, ".jpg") != 0)
+            continue;
+        const std::string digits = name.substr(4, name.size() - 8);
+        if (digits.size() < 3 || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](unsigned char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const int number = std::stoi(digits);
+        // "img_0007.jpg" is not a name this writer makes; only its own names count.
+        if (number > kLargest || ImageFileNameFor(number) != name) continue;
+        next = std::max(next, number + 1);
+    }
+    return std::min(next, kLargest);
+}
+
+void ImageStore::NumberAfterExistingFiles() {
+    ImageFileNumber = NextImageFileNumber(directory);
 }
 
 void ImageStore::AddChunk(int chunkNumber, const std::uint8_t* data) {
@@ -31,6 +61,7 @@ void ImageStore::AddChunk(int chunkNumber, const std::uint8_t* data) {
 }
 
 bool ImageStore::WriteCurrentPicture() {
+    if (!writeFiles) return true;
     ImageFileName = ImageFileNameFor(ImageFileNumber);
     const std::string path = directory.empty() ? ImageFileName : directory + "/" + ImageFileName;
 
@@ -44,6 +75,7 @@ bool ImageStore::WriteCurrentPicture() {
     FileResult result = WriteFileAtomically(path, bytes);
     if (!result.ok) {
         LastWriteError = path + ": " + result.error;
+        ++FailedWrites;
         return false;
     }
     LastWriteError.clear();

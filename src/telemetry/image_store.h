@@ -25,6 +25,13 @@ class ImageStore {
 
     // Folder the pictures are written to; empty means the current directory.
     std::string directory;
+    // False: chunks are still filed, but no img file is written (a command line without an
+    // image folder).
+    bool writeFiles = true;
+
+    // At start-up: the next file goes one past the highest img_NNN.jpg already in `directory`,
+    // so a run never replaces the pictures of an earlier one.
+    void NumberAfterExistingFiles();
 
     int ChunkNumber = 0;
     int HighestChunk = 0;
@@ -33,6 +40,7 @@ class ImageStore {
     std::vector<std::string> FilesWritten;  // paths of every picture written, in order
     std::optional<int> LatestNonZeroChunk;  // what the image tab's label shows
     std::string LastWriteError;             // why the last write failed, empty if it did not
+    int FailedWrites = 0;                   // writes that failed in the whole run
 
     const std::string& Chunk(int n) const { return ImageChunks[static_cast<size_t>(n)]; }
 
@@ -42,5 +50,9 @@ class ImageStore {
 
 // "img_" + number with at least three digits + ".jpg".
 std::string ImageFileNameFor(int number);
+
+// One past the highest number of an "img_NNN.jpg" in `folder` (empty: the current directory);
+// 0 when there is none or the folder cannot be read.
+int NextImageFileNumber(const std::string& folder);
 
 }  // namespace nimbra

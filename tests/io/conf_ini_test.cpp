@@ -44,6 +44,12 @@ TEST(ConfIni, Table) {
     }
 }
 
+TEST(ConfIni, PicturesFolder) {
+    EXPECT_EQ(ParseConfIni("pictures_path = /srv/Pictures/Sat\r\n").picturesPath,
+              "/srv/Pictures/Sat");
+    EXPECT_EQ(ParseConfIni("IMAGE_PATH=/x/\r\n").picturesPath, std::nullopt);
+}
+
 TEST(ConfIni, HostileFiles) {
     // Binary junk around a valid line: the junk lines are ignored, the valid one counts.
     static const char raw[] = "\x00\xff=\x01\r\n\xC0\xDB\r\nSCREENSHOT=NO\r\n\x00\x00";

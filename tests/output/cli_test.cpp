@@ -121,6 +121,88 @@ TEST(Cli, OneLoadInTheWindowsOrderWithAllOutputs) {
                                         "frames.log", "pics"}));
 }
 
+TEST(Cli, ImageFilesOnlyWhenAskedAndNeverOverAnEarlierRuns) {
+    test::TempDir dir;
+    CopyCapture("kiss_ts.kss", dir / "pass.kss");
+    CliRun run = RunCli(dir, "pass.kss");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test::Listing(dir.path()), std::vector<std::string>{"pass.kss"});
+
+    run = RunCli(dir, "--images pics pass.kss");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string first = test::ReadFile(dir / "pics/img_001.jpg");
+    run = RunCli(dir, "--images pics pass.kss");  // a second run goes on at img_002
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("pics/img_002.jpg has been written\npics/img_003.jpg has been written"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(test::ReadFile(dir / "pics/img_001.jpg"), first);
+    EXPECT_EQ(
+        test::Listing(dir / "pics"),
+        (std::vector<std::string>{"img_000.jpg", "img_001.jpg", "img_002.jpg", "img_003.jpg"}));
+}
+
+// A KISS capture of image frames: each a time frame, then chunk `number` of 128 bytes `fill`,
+// with the JPEG markers where `start` or `end` ask for them.
+struct ImageFrame {
+    const char* time;
+    int number;
+    char fill;
+    bool start = false, end = false;
+};
+std::string ImageKiss(const std::vector<ImageFrame>& frames) {
+    std::string out;
+    for (const ImageFrame& f : frames) {
+        out += std::string("\xC0\x09") + f.time + "\xC0";
+        std::string frame(138, '\0');
+        frame[4] = static_cast<char>(f.number >> 8);
+        frame[5] = static_cast<char>(f.number & 0xFF);
+        std::fill(frame.begin() + 6, frame.begin() + 134, f.fill);
+        if (f.start) frame.replace(6, 2, "\xFF\xD8");
+        if (f.end) frame.replace(100, 2, "\xFF\xD9");
+        out += std::string("\xC0\x00", 2) + frame + "\xC0";
+    }
+    return out;
+}
+
+TEST(Cli, PicturesAreWrittenAndSummedUpInReceptionOrder) {
+    test::TempDir dir;
+    test::WriteFile(dir / "pass.kss",
+                    ImageKiss({{"2026-12-12 21:04:05", 0, 'a', true},
+                               {"2026-12-12 21:04:06", 2, 'c', false, true},
+                               {"2026-12-12 21:04:07", 1, 'b'},  // after a higher one
+                               {"2026-12-12 21:09:10", 0, 'd', true},
+                               {"2026-12-12 21:09:11", 1, 'e'},
+                               {"2026-12-12 21:09:12", 5, 'f', false, true},
+                               {"2026-12-12 21:09:13", 2000, 'g'},
+                               {"2026-12-12 21:15:00", 1, 'h'},  // its chunk 0 lost
+                               {"2026-12-12 21:15:01", 4, 'i'}}));
+    const CliRun run = RunCli(dir, "--pictures out pass.kss");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Beacons: 0\nWOD: 0\nImage: 9\n"
+              "picture 2026-12-12 21:04:05: 3 of 3 chunks, complete\n"
+              "picture 2026-12-12 21:09:10: 3 of 6 chunks, missing 3, 2-4\n"
+              "picture 2026-12-12 21:15:00: 2 of 5 chunks, missing 3, 0, 2-3, end not received\n");
+    EXPECT_EQ(run.err,
+              "nimbra-cli: picture 2026-12-12 21:09:10: 1 chunk(s) numbered above 1024 not "
+              "placed\n");
+    EXPECT_EQ(test::Listing(dir / "out"),
+              (std::vector<std::string>{"nimbra_20261212_210405.jpg", "nimbra_20261212_210910.jpg",
+                                        "nimbra_20261212_211500.jpg"}));
+    EXPECT_EQ(test::ReadFile(dir / "out/nimbra_20261212_211500.jpg").size(), 5u * 128);
+    EXPECT_EQ(test::Listing(dir.path()), (std::vector<std::string>{"out", "pass.kss"}));
+
+    // A folder that cannot be made: one message, the load and its other lines still done.
+    const CliRun blocked = RunCli(dir, "--pictures pass.kss/sub pass.kss");
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_NE(blocked.out.find("picture 2026-12-12 21:04:05: 3 of 3 chunks, complete\n"),
+              std::string::npos);
+    EXPECT_NE(blocked.err.find("nimbra-cli: pictures not written: pass.kss/sub: "),
+              std::string::npos)
+        << blocked.err;
+}
+
 TEST(Cli, AnUnreadableFileExitsWithOneAndTheRestIsStillDone) {
     test::TempDir dir;
     CopyCapture("pdu_ts.txt", dir / "pass.txt");

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "telemetry/decoder_state.h"
 #include "test_support.h"
@@ -87,6 +88,35 @@ TEST_F(ImageStoreTest, NamesGrowPastThreeDigits) {
     EXPECT_EQ(ImageFileNameFor(0), "img_000.jpg");
     EXPECT_EQ(ImageFileNameFor(7), "img_007.jpg");
     EXPECT_EQ(ImageFileNameFor(1000), "img_1000.jpg");
+}
+
+TEST_F(ImageStoreTest, NumberingGoesOnAfterTheFilesOfEarlierRuns) {
+    struct Case {
+        std::vector<std::string> files;
+        int next;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{"img_000.jpg"}, 1},
+        {{"img_002.jpg", "img_011.jpg", "img_007.jpg"}, 12},
+        {{"img_1000.jpg", "img_999.jpg"}, 1001},
+        // Not names this writer makes: they do not count.
+        {{"img_07.jpg", "img_0008.jpg", "img_12a.jpg", "img_500.png", "xmg_600.jpg"}, 0},
+    };
+    for (const Case& c : cases) {
+        test::TempDir folder;
+        for (const auto& name : c.files)
+            test::WriteFile(folder / name, "earlier");
+        EXPECT_EQ(NextImageFileNumber(folder.path()), c.next) << testing::PrintToString(c.files);
+    }
+    EXPECT_EQ(NextImageFileNumber(dir / "missing-folder"), 0);
+
+    // The first picture of this run lands after them; the earlier files keep their bytes.
+    test::WriteFile(dir / "img_004.jpg", "earlier");
+    s.Images.NumberAfterExistingFiles();
+    SendChunk(s, 0, 'a');
+    EXPECT_EQ(s.Images.FilesWritten.back(), dir / "img_005.jpg");
+    EXPECT_EQ(File(4), "earlier");
 }
 
 TEST_F(ImageStoreTest, FailedWriteKeepsTheStoreAndStartsTheNextPicture) {

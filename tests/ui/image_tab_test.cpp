@@ -1,5 +1,6 @@
 // The image tab: written pictures listed, the latest non-zero chunk, the picture view, and the
 // picture written once when the program is left.
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -73,6 +74,18 @@ class ImageTabTest : public QObject {
         QCOMPARE(t.ends, 1);
         QCOMPARE(t.window->State().Images.FilesWritten.size(), std::size_t{1});
         QCOMPARE(QFileInfo(t.Path("img_000.jpg")).size(), 128);  // an empty store: one zero chunk
+    }
+
+    void numberingGoesOnAfterAnEarlierRunsFiles() {
+        // The window writes its img files into the current folder: start it in one that holds
+        // an earlier run's pictures.
+        WindowUnderTest earlier;
+        earlier.Write("img_003.jpg", "earlier run");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(earlier.dir.path()));
+        Form1 window(earlier.dir.path());
+        QDir::setCurrent(before);
+        QCOMPARE(window.State().Images.ImageFileNumber, 4);
     }
 
     void failedWriteIsReported() {

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         {"navigation", MakeNavigationTest}, {"open_commands", MakeOpenCommandsTest},
         {"image_tab", MakeImageTabTest},    {"exports_menu", MakeExportsMenuTest},
         {"charts", MakeChartsTest},         {"limits", MakeLimitsTest},
+        {"pictures", MakePicturesTest},
         {"frame_view", MakeFrameViewTest},
     };
     const auto suite = argc > 1 ? suites.find(argv[1]) : suites.end();

@@ -27,6 +27,7 @@ std::unique_ptr<QObject> MakeImageTabTest();
 std::unique_ptr<QObject> MakeExportsMenuTest();
 std::unique_ptr<QObject> MakeChartsTest();
 std::unique_ptr<QObject> MakeLimitsTest();
+std::unique_ptr<QObject> MakePicturesTest();
 std::unique_ptr<QObject> MakeFrameViewTest();
 
 // The texts of a list's lines, in order.
@@ -75,6 +76,8 @@ struct WindowUnderTest {
         }
         window = std::make_unique<Form1>(dir.path());
         window->State().Images.directory = ToPath(dir.path());
+        window->State().Images.NumberAfterExistingFiles();
+        window->State().Pictures.SetFolder(ToPath(pictures.path()));
         window->seams.chooseFiles = [this](const QString& filter) -> std::optional<QStringList> {
             filters << filter;
             if (answers.empty()) return std::nullopt;
@@ -112,6 +115,7 @@ struct WindowUnderTest {
     void Trigger(const char* action) const { window->findChild<QAction*>(action)->trigger(); }
 
     QTemporaryDir dir;  // the program's folder; captures and pictures go here too
+    QTemporaryDir pictures;  // the assembled pictures
     std::unique_ptr<Form1> window;
     std::deque<std::optional<QStringList>> answers;  // what the file dialog returns, in turn
     QStringList filters;                             // what it was asked for

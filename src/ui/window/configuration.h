@@ -9,6 +9,7 @@ namespace nimbra::ui {
 struct WindowSettings {
     QString imagePath;  // a plain prefix: a folder needs its final "/"
     bool screenshotButton = true;
+    QString picturesFolder;  // where the assembled pictures go
 };
 
 // Defaults: the program's folder followed by "/", the button shown. A missing, empty or

@@ -22,6 +22,7 @@
 #include "ui/window/navigation.h"
 #include "ui/window/open_commands.h"
 #include "ui/window/parameter_panel.h"
+#include "ui/window/pictures_view.h"
 #include "ui/window/satellite_picture.h"
 #include "ui/window/window_limits.h"
 
@@ -58,7 +59,8 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
         if (chartStep) chartStep(index);
     });
     debug_ = std::make_unique<DebugTab>(c_);
-    images_ = std::make_unique<ImageTab>(state_.Images, c_);
+    state_.Images.NumberAfterExistingFiles();  // earlier runs' pictures stay
+    images_ = std::make_unique<ImageTab>(state_.Images, state_.Pictures, c_);
     open_ =
         std::make_unique<OpenCommands>(state_, c_, *panel_, *navigator_, *debug_, *images_, seams);
 
@@ -79,6 +81,7 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
         programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
     imagePath_ = settings.imagePath;
     c_.Command1->setVisible(settings.screenshotButton);
+    state_.Pictures.SetFolder(ToPath(settings.picturesFolder));
 
     ConnectControls();
     ConnectLimits();
@@ -191,6 +194,10 @@ void Form1::LeaveProgram() {
     }
     if (info_) info_->close();
     if (seams.endProgram) seams.endProgram();
+}
+
+PicturesView& Form1::ImagePictures() {
+    return images_->Pictures();
 }
 
 const QStringList& Form1::List3() const {

@@ -24,6 +24,7 @@ namespace nimbra::ui {
 class DebugTab;
 class FrameView;
 class ImageTab;
+class PicturesView;
 class Info;
 class OpenCommands;
 struct LoadTimings;
@@ -48,6 +49,7 @@ class Form1 : public QMainWindow {
     std::function<void()> limitsChanged;       // the limits were saved from the dialog
 
     DecoderState& State() { return state_; }
+    PicturesView& ImagePictures();  // the assembled pictures on the image tab
     const DecoderState& State() const { return state_; }
     const Form1Controls& Controls() const { return c_; }
     int SelectedParameter() const;

@@ -5,28 +5,39 @@
 #include <QListWidget>
 
 #include "ui/window/look.h"
+#include "ui/window/pictures_view.h"
 
 namespace nimbra::ui {
 
-ImageTab::ImageTab(ImageStore& images, const Form1Controls& controls)
-    : images_(images), c_(controls), attemptsSeen_(images.ImageFileNumber) {
+ImageTab::ImageTab(ImageStore& images, PictureAssembler& pictures, const Form1Controls& controls)
+    : images_(images),
+      c_(controls),
+      failuresSeen_(images.FailedWrites),
+      pictures_(std::make_unique<PicturesView>(pictures, controls)) {
     QObject::connect(c_.List2, &QListWidget::itemClicked,
                      [this](QListWidgetItem* item) { ShowPicture(item->text()); });
     QObject::connect(c_.List2, &QListWidget::itemActivated,
                      [this](QListWidgetItem* item) { ShowPicture(item->text()); });
 }
 
+ImageTab::~ImageTab() = default;
+
 QString ImageTab::Refresh() {
+    const QString pictures = pictures_->Refresh();
+    const QString files = RefreshFiles();
+    if (pictures.isEmpty()) return files;
+    return files.isEmpty() ? pictures : files + "; " + pictures;
+}
+
+QString ImageTab::RefreshFiles() {
     const auto& written = images_.FilesWritten;
-    const int attempts = images_.ImageFileNumber - attemptsSeen_;
-    const int successes = static_cast<int>(written.size() - listed_);
     for (; listed_ < written.size(); ++listed_)
         c_.List2->addItem(FromPath(written[listed_]));
-    attemptsSeen_ = images_.ImageFileNumber;
+    const int failures = images_.FailedWrites - failuresSeen_;
+    failuresSeen_ = images_.FailedWrites;
     if (images_.LatestNonZeroChunk)
         c_.Label4->setText(QString::number(*images_.LatestNonZeroChunk));
 
-    const int failures = attempts - successes;
     if (failures <= 0) return {};
     // A later successful write clears the core's last error; the count still tells.
     if (images_.LastWriteError.empty())
@@ -36,7 +47,7 @@ QString ImageTab::Refresh() {
 
 QString ImageTab::Command2_Click() {
     const bool ok = images_.WriteCurrentPicture();
-    Refresh();  // this write does not move the file number, so it counts as no attempt there
+    Refresh();
     return ok ? QString() : "picture not written: " + FromPath(images_.LastWriteError);
 }
 

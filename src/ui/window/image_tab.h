@@ -6,17 +6,24 @@
 #include <QString>
 #include <cstddef>
 
+#include <memory>
+
+#include "pictures/picture_assembler.h"
 #include "telemetry/image_store.h"
 #include "ui/window/form1_layout.h"
 
 namespace nimbra::ui {
 
+class PicturesView;
+
 class ImageTab {
   public:
-    ImageTab(ImageStore& images, const Form1Controls& controls);
+    ImageTab(ImageStore& images, PictureAssembler& pictures, const Form1Controls& controls);
+    ~ImageTab();
 
-    // Lists the pictures written since the last call and updates Label4. Returns a status
-    // text when a picture could not be written since then, else an empty text.
+    // Lists the pictures written since the last call, updates Label4 and the assembled
+    // pictures. Returns a status text when a picture could not be written since then, else an
+    // empty text.
     QString Refresh();
 
     // Writes the picture assembled so far now (as leaving the program does); returns the
@@ -27,11 +34,16 @@ class ImageTab {
     // one that is no picture leaves Image1 as it was and gives false.
     bool ShowPicture(const QString& path);
 
+    PicturesView& Pictures() { return *pictures_; }
+
   private:
+    QString RefreshFiles();
+
     ImageStore& images_;
     const Form1Controls& c_;
     std::size_t listed_ = 0;
-    int attemptsSeen_ = 0;  // the file number counts every write a chunk 0 started
+    int failuresSeen_ = 0;
+    std::unique_ptr<PicturesView> pictures_;
 };
 
 }  // namespace nimbra::ui
