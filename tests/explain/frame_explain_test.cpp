@@ -55,7 +55,9 @@ TEST(FrameExplain, EveryCaptureFrameExplainsToTheDecodedValue) {
     for (const char* name : {"kiss_ts.kss", "pdu_ts.txt", "satnogs.csv"}) {
         SCOPED_TRACE(name);
         const std::string path = test::Fixture(std::string("captures/") + name);
+        test::TempDir pictures;  // chunk 0 writes a picture
         DecoderState s(64);
+        s.Images.directory = pictures.path();
         KeptFrames kept;
         s.Frames = &kept;
         s.ResetCounters();
