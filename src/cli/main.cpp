@@ -12,6 +12,7 @@
 
 #include "cli/explain_command.h"
 #include "cli/limits_command.h"
+#include "cli/live_command.h"
 #include "cli/options.h"
 #include "cli/pictures_command.h"
 #include "io/file_io.h"
@@ -75,6 +76,8 @@ ExportStatus WriteLog(const std::string& path, const std::string& log) {
     return {true, WrittenText(path), {path}};
 }
 
+int Finish(DecoderState& state, const Options& o, char separator, bool ok);
+
 int Run(const Options& o) {
     auto kindOf = [&](const std::string& file) {
         return o.kind ? o.kind : KindFromExtension(file);
@@ -100,6 +103,8 @@ int Run(const Options& o) {
         state.Images.directory = o.imagesDir;
         state.Images.NumberAfterExistingFiles();
     }
+    if (!o.live.empty())
+        return RunLive(o, state, ok, [&](bool fine) { return Finish(state, o, separator, fine); });
 
     PreparePictures(o, state);
     std::optional<RecordFrames> explained;
@@ -115,6 +120,11 @@ int Run(const Options& o) {
             ok = false;
         }
     }
+    return Finish(state, o, separator, ok);
+}
+
+// The summary lines and the outputs asked for, after a load or a live session.
+int Finish(DecoderState& state, const Options& o, char separator, bool ok) {
     std::cout << "Beacons: " << state.Count(Group::Beacon) << "\n"
               << "WOD: " << state.Count(Group::Wod) << "\n"
               << "Image: " << state.ImageFrameCount << "\n";

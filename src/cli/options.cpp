@@ -41,6 +41,19 @@ const char* const kExplainSection =
     "                 how the one becomes the other; exit status 1 when neither group has\n"
     "                 a record RECORD\n";
 
+const char* const kLiveSection =
+    "\n"
+    "Live reception: nimbra-cli --live HOST:PORT [--record FILE] [--duration SECONDS] [--once]\n"
+    "                [--csv] [--tlm N] [--log FILE] [--images DIR]\n"
+    "  --live HOST:PORT  decode the frames a KISS TCP server sends (gr-satellites --kiss_server,\n"
+    "                    Dire Wolf, SoundModem) and print one line per frame as it arrives\n"
+    "  --record FILE     keep every frame received in FILE (default:\n"
+    "                    nimbra_live_YYYYMMDD_HHMMSS.kss in the current folder, UTC)\n"
+    "  --duration SECONDS  end after SECONDS (else on Ctrl+C or SIGTERM)\n"
+    "  --once            end when the server closes the connection (else reconnect every 5 s);\n"
+    "                    a server that cannot be reached is exit status 1\n"
+    "                    At the end the outputs are written as for a load of the recording.\n";
+
 const char* const kClosingSection =
     "  --help         show this text\n"
     "\n"
@@ -77,6 +90,13 @@ void AddPicturesOptions(CLI::App& app, Options& o) {
     app.add_option("--pictures", o.picturesDir);
 }
 
+void AddLiveOptions(CLI::App& app, Options& o) {
+    CLI::Option* live = app.add_option("--live", o.live);
+    app.add_option("--record", o.recordFile)->needs(live);
+    app.add_option("--duration", o.durationSeconds)->check(CLI::PositiveNumber)->needs(live);
+    app.add_flag("--once", o.once)->needs(live);
+}
+
 void AddExplainOptions(CLI::App& app, Options& o) {
     app.add_option_function<std::int64_t>("--explain", [&o](std::int64_t record) {
         if (record < 1)
@@ -89,8 +109,7 @@ void AddExplainOptions(CLI::App& app, Options& o) {
 
 std::string Usage() {
     return std::string(kSynopsis) + kDecodeSection + kLimitsSection + kPicturesSection +
-           kExplainSection +
-           kClosingSection;
+           kExplainSection + kLiveSection + kClosingSection;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -101,6 +120,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     AddDecodeOptions(app, o);
     AddLimitsOptions(app, o);
     AddPicturesOptions(app, o);
+    AddLiveOptions(app, o);
     AddExplainOptions(app, o);
     try {
         app.parse(argc, argv);
@@ -113,7 +133,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             error = "an empty file name was given";
             return std::nullopt;
         }
-    if (!o.help && o.files.empty()) {
+    if (!o.live.empty() && !o.files.empty()) {
+        error = "--live takes no capture file";
+        return std::nullopt;
+    }
+    if (!o.help && o.files.empty() && o.live.empty()) {
         error = "no capture file given";
         return std::nullopt;
     }

@@ -27,6 +27,12 @@ struct Options {
     // Explaining the bytes behind the values of one record position
     std::optional<std::int64_t> explainRecord;
 
+    // Live reception from a KISS TCP server
+    std::string live;        // "HOST:PORT"; empty: decode files
+    std::string recordFile;  // empty: nimbra_live_YYYYMMDD_HHMMSS.kss in the current folder
+    std::optional<double> durationSeconds;
+    bool once = false;
+
     bool help = false;
 };
 

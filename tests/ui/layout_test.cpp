@@ -149,7 +149,7 @@ class LayoutTest : public QObject {
         QCOMPARE(Captions(bar->actions()), QStringList({"File", "TLM File", "Limits", "Info"}));
         QCOMPARE(Captions(t.Find<QMenu>("MnuFile")->actions()),
                  QStringList({"Open Kiss File", "Open Textfile (gr-satellites)", "Open SatNOGS CSV",
-                              "Exit"}));
+                              QString::fromUtf8("Connect to KISS Server…"), "Disconnect", "Exit"}));
         QCOMPARE(Captions(t.Find<QMenu>("MnuSettings")->actions()),
                  QStringList({"Write CSV File", "Write TLM File"}));
         QCOMPARE(Captions(t.Find<QMenu>("MnuLimitsMenu")->actions()),

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         {"image_tab", MakeImageTabTest},    {"exports_menu", MakeExportsMenuTest},
         {"charts", MakeChartsTest},         {"limits", MakeLimitsTest},
         {"pictures", MakePicturesTest},
+        {"live", MakeLiveViewTest},
         {"frame_view", MakeFrameViewTest},
     };
     const auto suite = argc > 1 ? suites.find(argv[1]) : suites.end();

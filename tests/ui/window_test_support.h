@@ -28,6 +28,7 @@ std::unique_ptr<QObject> MakeExportsMenuTest();
 std::unique_ptr<QObject> MakeChartsTest();
 std::unique_ptr<QObject> MakeLimitsTest();
 std::unique_ptr<QObject> MakePicturesTest();
+std::unique_ptr<QObject> MakeLiveViewTest();
 std::unique_ptr<QObject> MakeFrameViewTest();
 
 // The texts of a list's lines, in order.

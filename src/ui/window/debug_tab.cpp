@@ -69,3 +69,15 @@ void DebugTab::AddLoadSummary(const DecoderState& state) {
 }
 
 }  // namespace nimbra::ui
+
+namespace nimbra::ui {
+
+void DebugTab::UpdateLastSummary(const DecoderState& state) {
+    const int n = c_.List5->count();
+    if (n < 3) return AddLoadSummary(state);
+    c_.List5->item(n - 3)->setText(QStringLiteral("Beacons: %1").arg(state.Count(Group::Beacon)));
+    c_.List5->item(n - 2)->setText(QStringLiteral("WOD: %1").arg(state.Count(Group::Wod)));
+    c_.List5->item(n - 1)->setText(QStringLiteral("Image: %1").arg(state.ImageFrameCount));
+}
+
+}  // namespace nimbra::ui

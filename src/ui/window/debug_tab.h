@@ -24,6 +24,8 @@ class DebugTab : public QObject {
 
     // "Beacons: n", "WOD: n", "Image: n" with this load's running totals.
     void AddLoadSummary(const DecoderState& state);
+    // Updates the three summary lines added last to the running totals (a live session).
+    void UpdateLastSummary(const DecoderState& state);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

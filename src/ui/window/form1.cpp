@@ -15,9 +15,11 @@
 #include "output/exports.h"
 #include "ui/window/chart_wiring.h"
 #include "ui/window/configuration.h"
+#include "ui/window/connect_dialog.h"
 #include "ui/window/debug_tab.h"
 #include "ui/window/image_tab.h"
 #include "ui/window/info_window.h"
+#include "ui/window/live_view.h"
 #include "ui/window/look.h"
 #include "ui/window/navigation.h"
 #include "ui/window/open_commands.h"
@@ -64,6 +66,9 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     open_ =
         std::make_unique<OpenCommands>(state_, c_, *panel_, *navigator_, *debug_, *images_, seams);
 
+    live_ = std::make_unique<LiveView>(state_, c_, *panel_, *navigator_, *debug_, *images_, seams,
+                                       [this] { if (chartStep) chartStep(SelectedParameter()); });
+
     seams.chooseFiles = [this](const QString& filter) -> std::optional<QStringList> {
         const QStringList paths = QFileDialog::getOpenFileNames(this, QString(), QString(), filter);
         if (paths.isEmpty()) return std::nullopt;
@@ -71,6 +76,11 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     };
     seams.showMessage = [this](const QString& title, const QString& text) {
         QMessageBox::information(this, title, text);
+    };
+    seams.chooseServer = [this](const LiveServerChoice& d) -> std::optional<LiveServerChoice> {
+        ConnectDialog dialog(d, this);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.Choice();
     };
     seams.endProgram = [] { QCoreApplication::quit(); };
     state_.notify = [this](const std::string& message) { ShowMessage(ToQ(message)); };
@@ -101,10 +111,17 @@ void Form1::ConnectControls() {
         if (command1Clicked) command1Clicked();
     });
 
-    connect(c_.MnuOpenKissFile, &QAction::triggered, this,
-            [this] { open_->Run(CaptureKind::Kiss); });
-    connect(c_.MenuFileOpen, &QAction::triggered, this, [this] { open_->Run(CaptureKind::Text); });
-    connect(c_.MnuOpenCSV, &QAction::triggered, this, [this] { open_->Run(CaptureKind::Satnogs); });
+    // An open command first ends a live session.
+    auto open = [this](CaptureKind kind) {
+        if (!open_->Loading()) live_->Disconnect();
+        open_->Run(kind);
+    };
+    connect(c_.MnuOpenKissFile, &QAction::triggered, this, [open] { open(CaptureKind::Kiss); });
+    connect(c_.MenuFileOpen, &QAction::triggered, this, [open] { open(CaptureKind::Text); });
+    connect(c_.MnuOpenCSV, &QAction::triggered, this, [open] { open(CaptureKind::Satnogs); });
+    connect(c_.MnuConnectKiss, &QAction::triggered, this, [this] { live_->Connect(); });
+    connect(c_.MnuDisconnect, &QAction::triggered, this, [this] { live_->Disconnect(); });
+    live_->onActiveChanged = [this](bool active) { c_.MnuDisconnect->setEnabled(active); };
     connect(c_.MenuFileExit, &QAction::triggered, this, [this] { LeaveProgram(); });
     connect(c_.WriteCSVFile, &QAction::triggered, this, [this] { WriteCsv(); });
     connect(c_.WriteTLMFile, &QAction::triggered, this, [this] { WriteTlm(); });
@@ -113,7 +130,8 @@ void Form1::ConnectControls() {
     // While a load lets window events run, no second load or export may start inside it.
     open_->onLoadingChanged = [this](bool loading) {
         for (QAction* a :
-             {c_.MnuOpenKissFile, c_.MenuFileOpen, c_.MnuOpenCSV, c_.WriteCSVFile, c_.WriteTLMFile})
+             {c_.MnuOpenKissFile, c_.MenuFileOpen, c_.MnuOpenCSV, c_.MnuConnectKiss, c_.WriteCSVFile,
+              c_.WriteTLMFile})
             a->setEnabled(!loading);
         if (!loading) AddLimitsSummary();
         if (!loading) ShowFrame();
@@ -163,6 +181,7 @@ void Form1::HScroll1_Change() {
 }
 
 void Form1::LoadPaths(const QStringList& paths) {
+    if (!open_->Loading()) live_->Disconnect();
     open_->LoadPaths(paths);
 }
 
@@ -187,6 +206,7 @@ void Form1::LeaveProgram() {
     if (leaving_) return;
     leaving_ = true;
     open_->Abort();
+    live_->Disconnect();
     const QString failed = images_->Command2_Click();
     if (!failed.isEmpty()) {
         ShowStatus(failed);

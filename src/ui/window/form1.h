@@ -26,6 +26,7 @@ class FrameView;
 class ImageTab;
 class PicturesView;
 class Info;
+class LiveView;
 class OpenCommands;
 struct LoadTimings;
 class ParameterPanel;
@@ -84,6 +85,7 @@ class Form1 : public QMainWindow {
     const QStringList& List3() const;
     bool Loading() const;
     const LoadTimings& LastLoadTimings() const;
+    LiveView& Live() { return *live_; }
 
     // Limits (form1_limits.cpp): the settings folder's limits file, the out-of-limits steps
     // (step +1 next, -1 previous; with Shift any parameter) and the "Limits…" dialog.
@@ -117,6 +119,7 @@ class Form1 : public QMainWindow {
     std::unique_ptr<ImageTab> images_;
     std::unique_ptr<OpenCommands> open_;
     std::unique_ptr<WindowLimits> limits_;
+    std::unique_ptr<LiveView> live_;
     FrameView* frameView_ = nullptr;  // a page of SSTab1
     Info* info_ = nullptr;
     bool leaving_ = false;

@@ -225,6 +225,10 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
     c.MnuOpenKissFile = MenuItem(file, "Open Kiss File", "MnuOpenKissFile");
     c.MenuFileOpen = MenuItem(file, "Open Textfile (gr-satellites)", "MenuFileOpen");
     c.MnuOpenCSV = MenuItem(file, "Open SatNOGS CSV", "MnuOpenCSV");
+    c.MnuConnectKiss = file->addAction(QString::fromUtf8("Connect to KISS Server…"));
+    c.MnuConnectKiss->setObjectName("MnuConnectKiss");
+    c.MnuDisconnect = MenuItem(file, "Disconnect", "MnuDisconnect");
+    c.MnuDisconnect->setEnabled(false);
     c.MenuFileExit = MenuItem(file, "Exit", "MenuFileExit");
 
     QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));

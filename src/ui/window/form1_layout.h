@@ -58,6 +58,8 @@ struct Form1Controls {
     QAction* MnuOpenKissFile = nullptr;
     QAction* MenuFileOpen = nullptr;
     QAction* MnuOpenCSV = nullptr;
+    QAction* MnuConnectKiss = nullptr;
+    QAction* MnuDisconnect = nullptr;
     QAction* MenuFileExit = nullptr;
     QAction* WriteCSVFile = nullptr;
     QAction* WriteTLMFile = nullptr;

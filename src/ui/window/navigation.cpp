@@ -43,6 +43,18 @@ void RecordNavigator::SelectAfterLoad() {
     HScroll1_Change();
 }
 
+void RecordNavigator::FollowNewRecords() {
+    const bool atNewest = c_.HScroll1->value() >= c_.HScroll1->maximum();
+    const int newest = static_cast<int>(std::max<std::int64_t>(state_.Count(GroupOf(selected_)), 1));
+    if (!atNewest || c_.HScroll1->value() == newest) {
+        ShowCounterAndRange();
+        if (atNewest) panel_.ShowRecord(state_, newest);
+        return;
+    }
+    c_.HScroll1->setMaximum(newest);
+    c_.HScroll1->setValue(newest);  // shows the record through HScroll1_Change
+}
+
 void RecordNavigator::ShowCounterAndRange() {
     const auto count = state_.Count(GroupOf(selected_));
     c_.Text2->setText(QStringLiteral("#%1 / %2").arg(c_.HScroll1->value()).arg(count));

@@ -29,6 +29,9 @@ class RecordNavigator {
     void HScroll1_Change();
     // What every loaded file ends with: parameter 5 selected and the record shown.
     void SelectAfterLoad();
+    // Records were added (a live session): the range grows; a position at the newest record
+    // follows to the new newest one, any other position stays where the user put it.
+    void FollowNewRecords();
 
   private:
     // "#position / count" in Text2, then the range; a range below the position moves it, which

@@ -11,6 +11,13 @@
 
 namespace nimbra::ui {
 
+// A KISS server to receive from and the folder of the session's recording.
+struct LiveServerChoice {
+    QString host;
+    int port = 0;
+    QString folder;
+};
+
 struct WindowSeams {
     // The open-file dialog with multiple selection: the chosen paths, or no value for Cancel.
     // `filter` is in Qt's form ("KISS Files (*.kss);;All Files (*)").
@@ -19,6 +26,8 @@ struct WindowSeams {
     std::function<void(const QString& title, const QString& text)> showMessage;
     // The "Limits…" dialog: the limits to save, or no value for Cancel.
     std::function<std::optional<LimitSet>(const LimitSet& current)> editLimits;
+    // The "Connect to KISS Server…" dialog, opened with `defaults`; no value for Cancel.
+    std::function<std::optional<LiveServerChoice>(const LiveServerChoice& defaults)> chooseServer;
     // Ends the program once the window has done its part of leaving.
     std::function<void()> endProgram;
 };

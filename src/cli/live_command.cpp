@@ -1,0 +1,136 @@
+#include "cli/live_command.h"
+
+#include <signal.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "live/live_session.h"
+#include "live/tcp_client.h"
+
+namespace nimbra::cli {
+namespace {
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int) {
+    g_stopSignal = 1;
+}
+
+// SIGINT and SIGTERM end the session; without SA_RESTART they also wake a waiting poll().
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void Status(const std::string& text) {
+    std::cerr << "nimbra-cli: " << text << std::endl;
+}
+
+}  // namespace
+
+int RunLive(const Options& o, DecoderState& state, bool ok,
+            const std::function<int(bool ok)>& finish) {
+    const auto server = ParseServerAddress(o.live);
+    if (!server) {
+        std::cerr << "nimbra-cli: --live needs HOST:PORT with a port of 1 to 65535, not " << o.live
+                  << "\n";
+        return 2;
+    }
+    const std::string name = server->Text();
+    const std::int64_t start = UtcMillisNow();
+    const std::string recording = o.recordFile.empty() ? LiveRecordingName(start) : o.recordFile;
+
+    LiveSession session(state);
+    std::string lines;  // the lines of one chunk of bytes, written and flushed together
+    session.onFrame = [&](const KissFrame& frame) {
+        AppendFrameLine(lines, state, frame);
+        lines += '\n';
+    };
+    session.onRecordingStopped = [&](const std::string& why) {
+        Status(RecordingStoppedText(recording, why));
+        ok = false;
+    };
+    std::string error;
+    if (!session.Start(recording, error, o.recordFile.empty())) {
+        std::cerr << "nimbra-cli: cannot create the recording " << recording << ": " << error
+                  << "\n";
+        return 1;
+    }
+
+    g_stopSignal = 0;
+    CatchStopSignals();
+    const std::int64_t deadline =
+        o.durationSeconds ? start + static_cast<std::int64_t>(*o.durationSeconds * 1000) : 0;
+    auto timeLeft = [&] { return deadline ? deadline - UtcMillisNow() : std::int64_t{1} << 40; };
+    auto mustEnd = [&] { return g_stopSignal != 0 || timeLeft() <= 0; };
+    // Waits the reconnection delay, or less when the session ends sooner.
+    auto pause = [&] {
+        const std::int64_t until = UtcMillisNow() + kReconnectSeconds * 1000;
+        while (!mustEnd() && UtcMillisNow() < until) {
+            session.Tick();
+            struct timespec slice {0, 100 * 1000 * 1000};
+            nanosleep(&slice, nullptr);
+        }
+    };
+
+    TcpClient client;
+    std::string bytes;
+    bool reachedOnce = false;
+    while (!mustEnd()) {
+        Status(ConnectingText(name));
+        const int limit = static_cast<int>(std::min<std::int64_t>(5000, std::max<std::int64_t>(timeLeft(), 1)));
+        if (!client.Connect(*server, limit, error)) {
+            if (o.once && !reachedOnce) {
+                std::cerr << "nimbra-cli: cannot reach " << name << ": " << error << "\n";
+                session.Stop();
+                std::error_code ec;
+                std::filesystem::remove(recording, ec);  // empty: nothing was received
+                return 1;
+            }
+            Status(UnreachableText(name, error));
+            pause();
+            continue;
+        }
+        reachedOnce = true;
+        Status(ConnectedText(name, session.Frames(), session.LastArrivalMillis()));
+        bool closed = false;
+        while (!mustEnd() && !closed) {
+            const int wait = static_cast<int>(std::min<std::int64_t>(200, std::max<std::int64_t>(timeLeft(), 1)));
+            switch (client.Receive(bytes, wait, error)) {
+                case TcpClient::Got::Data:
+                    session.Receive(bytes);
+                    if (!lines.empty()) {
+                        std::cout << lines << std::flush;
+                        lines.clear();
+                    }
+                    break;
+                case TcpClient::Got::Nothing:
+                    session.Tick();
+                    break;
+                case TcpClient::Got::Closed:
+                    session.ConnectionClosed();
+                    closed = true;
+                    break;
+            }
+        }
+        if (!closed) break;
+        if (o.once) break;
+        Status(ClosedText(name));
+        pause();
+    }
+    client.Close();
+    session.Stop();
+    std::cout << lines << std::flush;
+    Status("session ended: " + std::to_string(session.Frames()) + " frames recorded in " +
+           recording);
+    state.CurrentFile = recording;
+    return finish(ok);
+}
+
+}  // namespace nimbra::cli

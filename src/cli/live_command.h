@@ -1,0 +1,17 @@
+// nimbra-cli --live: a live session against a KISS TCP server, then the usual outputs.
+#pragma once
+
+#include <functional>
+
+#include "cli/options.h"
+#include "telemetry/decoder_state.h"
+
+namespace nimbra::cli {
+
+// Runs the session into `state` until SIGINT, SIGTERM, --duration or (with --once) the end of
+// the connection, then calls `finish` (summary lines and outputs) and returns its exit status.
+// With --once, a server that cannot be reached at all is exit status 1.
+int RunLive(const Options& o, DecoderState& state, bool ok,
+            const std::function<int(bool ok)>& finish);
+
+}  // namespace nimbra::cli

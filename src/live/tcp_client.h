@@ -1,0 +1,43 @@
+// A plain TCP client for KISS servers (POSIX sockets, no Qt): connect with a time limit, then
+// wait for bytes a little at a time so the caller stays responsive to signals and deadlines.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace nimbra {
+
+struct ServerAddress {
+    std::string host;
+    int port = 0;
+    // "HOST:PORT", with brackets around an IPv6 address.
+    std::string Text() const;
+};
+
+// "HOST:PORT" or "[IPv6]:PORT" with a port of 1..65535; no value otherwise.
+std::optional<ServerAddress> ParseServerAddress(const std::string& text);
+
+class TcpClient {
+  public:
+    TcpClient() = default;
+    ~TcpClient() { Close(); }
+    TcpClient(const TcpClient&) = delete;
+    TcpClient& operator=(const TcpClient&) = delete;
+
+    // False with the reason ("Connection refused", "Name or service not known", ...).
+    bool Connect(const ServerAddress& server, int timeoutMs, std::string& error);
+
+    enum class Got { Data, Nothing, Closed };
+    // Waits up to `timeoutMs` for bytes and puts them in `bytes` (Data). Nothing: none came in
+    // time, or a signal arrived. Closed: the server ended the connection (`error` says why when
+    // it was not an orderly close).
+    Got Receive(std::string& bytes, int timeoutMs, std::string& error);
+
+    void Close();
+    bool Connected() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+}  // namespace nimbra
