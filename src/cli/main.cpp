@@ -76,7 +76,8 @@ ExportStatus WriteLog(const std::string& path, const std::string& log) {
     return {true, WrittenText(path), {path}};
 }
 
-int Finish(DecoderState& state, const Options& o, char separator, bool ok);
+int Finish(DecoderState& state, const Options& o, char separator, bool ok,
+           const RecordFrames* explained);
 
 int Run(const Options& o) {
     auto kindOf = [&](const std::string& file) {
@@ -103,12 +104,14 @@ int Run(const Options& o) {
         state.Images.directory = o.imagesDir;
         state.Images.NumberAfterExistingFiles();
     }
-    if (!o.live.empty())
-        return RunLive(o, state, ok, [&](bool fine) { return Finish(state, o, separator, fine); });
-
-    PreparePictures(o, state);
     std::optional<RecordFrames> explained;
     if (o.explainRecord) state.Frames = &explained.emplace(state, *o.explainRecord);
+    const RecordFrames* toExplain = explained ? &*explained : nullptr;
+    if (!o.live.empty())
+        return RunLive(o, state, ok,
+                       [&](bool fine) { return Finish(state, o, separator, fine, toExplain); });
+
+    PreparePictures(o, state);
 
     // One open command: the counters restart, then every file in list order.
     state.ResetCounters();
@@ -120,11 +123,12 @@ int Run(const Options& o) {
             ok = false;
         }
     }
-    return Finish(state, o, separator, ok);
+    return Finish(state, o, separator, ok, toExplain);
 }
 
 // The summary lines and the outputs asked for, after a load or a live session.
-int Finish(DecoderState& state, const Options& o, char separator, bool ok) {
+int Finish(DecoderState& state, const Options& o, char separator, bool ok,
+           const RecordFrames* explained) {
     std::cout << "Beacons: " << state.Count(Group::Beacon) << "\n"
               << "WOD: " << state.Count(Group::Wod) << "\n"
               << "Image: " << state.ImageFrameCount << "\n";
