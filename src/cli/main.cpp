@@ -9,6 +9,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +18,7 @@
 
 #include "cli/capture_list.h"
 #include "cli/archive_command.h"
+#include "cli/explain_command.h"
 #include "cli/limits_command.h"
 #include "cli/live_command.h"
 #include "cli/options.h"
@@ -129,9 +131,16 @@ std::string OutputsNamedAfter(const std::string& lastFile, const std::string& ou
     return (std::filesystem::path(outDir) / std::filesystem::path(lastFile).filename()).string();
 }
 
+// What a run hands to Finish beside the decoder state: more summary lines, the outputs
+// streamed during the load, and the frames kept for --explain.
+struct FinishExtras {
+    std::function<void(std::ostream&)> moreSummary;
+    StreamedOutputs* streamed = nullptr;
+    const RecordFrames* explained = nullptr;
+};
+
 int Finish(DecoderState& state, const Options& o, char separator, Reporter& report,
-           const std::function<void(std::ostream&)>& moreSummary = {},
-           StreamedOutputs* streamed = nullptr);
+           const FinishExtras& extras);
 
 int Run(const Options& o) {
     CaptureList captures = ExpandCaptureArguments(o.files, o.kind);
@@ -161,10 +170,14 @@ int Run(const Options& o) {
         std::filesystem::create_directories(o.outDir, ec);
         if (ec) report.Error(o.outDir + ": " + ec.message());
     }
+    std::optional<RecordFrames> explained;
+    if (o.explainRecord) state.Frames = &explained.emplace(state, *o.explainRecord);
+    FinishExtras extras;
+    extras.explained = explained ? &*explained : nullptr;
     if (!o.live.empty())
         return RunLive(o, state, report.summary.errors.empty(), [&](bool fine) {
             if (!fine) report.summary.errors.push_back("live session: see the messages above");
-            return Finish(state, o, separator, report);
+            return Finish(state, o, separator, report, extras);
         });
 
     PreparePictures(o, state);
@@ -198,13 +211,14 @@ int Run(const Options& o) {
     }
     if (!archive.Finish(state)) report.summary.errors.push_back("archive: see the messages above");
     archive.AddCounts(report.summary);
-    return Finish(state, o, separator, report,
-                  [&](std::ostream& out) { archive.PrintSummary(out); }, outputs.get());
+    extras.moreSummary = [&](std::ostream& out) { archive.PrintSummary(out); };
+    extras.streamed = outputs.get();
+    return Finish(state, o, separator, report, extras);
 }
 
 // The summary lines and the outputs asked for, after a load or a live session.
 int Finish(DecoderState& state, const Options& o, char separator, Reporter& report,
-           const std::function<void(std::ostream&)>& moreSummary, StreamedOutputs* streamed) {
+           const FinishExtras& extras) {
     RunSummary& sum = report.summary;
     sum.beacon = state.Count(Group::Beacon);
     sum.wod = state.Count(Group::Wod);
@@ -212,7 +226,7 @@ int Finish(DecoderState& state, const Options& o, char separator, Reporter& repo
     sum.other = state.OtherFrameCount;
     if (!o.json && !o.quiet) {
         std::cout << CountsText(sum);
-        if (moreSummary) moreSummary(std::cout);
+        if (extras.moreSummary) extras.moreSummary(std::cout);
     }
 
     // Every chunk 0 tried one picture file.
@@ -235,12 +249,15 @@ int Finish(DecoderState& state, const Options& o, char separator, Reporter& repo
                         : CheckLimitsFile(state, o.limitsFile, std::cout, std::cerr);
         if (!limits.ok) sum.errors.push_back(o.limitsFile + ": limits not read");
     }
+    if (extras.explained &&
+        !WriteExplanation(state, *extras.explained, o.json ? silent : std::cout, std::cerr))
+        sum.errors.push_back("--explain: see the messages above");
 
     const std::string named = OutputsNamedAfter(state.CurrentFile, o.outDir);
     if (o.csv) {
         const std::string capture = state.CurrentFile;
         state.CurrentFile = named;
-        report.Export(streamed ? streamed->FinishCsv() : WriteCsvFiles(state, separator));
+        report.Export(extras.streamed ? extras.streamed->FinishCsv() : WriteCsvFiles(state, separator));
         state.CurrentFile = capture;
     }
     if (o.tlmRecord) {
@@ -253,7 +270,7 @@ int Finish(DecoderState& state, const Options& o, char separator, Reporter& repo
                 WriteTlmFile(named, PanelTextsForPosition(state, *o.tlmRecord, separator)));
     }
     if (!o.logFile.empty())
-        report.Export(streamed ? streamed->FinishLog(state.FrameLog)
+        report.Export(extras.streamed ? extras.streamed->FinishLog(state.FrameLog)
                                : WriteLog(o.logFile, state.FrameLog));
 
     // As when the window is left: the picture assembled so far is written once.

@@ -13,7 +13,7 @@ namespace {
 const char* const kSynopsis =
     "Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD] [--log FILE]\n"
     "                  [--images DIR] [--out-dir DIR] [--json] [--quiet] [--limits FILE]\n"
-    "                  [--pictures DIR] FILE...\n"
+    "                  [--pictures DIR] [--explain RECORD] FILE...\n"
     "Decodes NIMBRA capture files as one load and writes the chosen outputs.\n";
 
 const char* const kDecodeSection =
@@ -59,6 +59,13 @@ const char* const kLimitsSection =
     "                 outside them, WOD records first, then beacon records:\n"
     "                 LIMIT;group;record;time;parameter;caption;value;band;side;limit\n"
     "                 bad lines of FILE are reported on standard error and ignored\n";
+
+const char* const kExplainSection =
+    "  --explain RECORD\n"
+    "                 show the frames of the beacon and WOD records at position RECORD in\n"
+    "                 hex, and per value its bytes (counted from 0), raw integer, value and\n"
+    "                 how the one becomes the other; exit status 1 when neither group has\n"
+    "                 a record RECORD\n";
 
 const char* const kLiveSection =
     "\n"
@@ -155,11 +162,20 @@ void AddLiveOptions(CLI::App& app, Options& o) {
     app.add_flag("--once", o.once)->needs(live);
 }
 
+void AddExplainOptions(CLI::App& app, Options& o) {
+    app.add_option_function<std::int64_t>("--explain", [&o](std::int64_t record) {
+        if (record < 1)
+            throw CLI::ValidationError("--explain", "needs a record position of 1 or more");
+        o.explainRecord = record;
+    });
+}
+
 }  // namespace
 
 std::string Usage() {
     return std::string(kSynopsis) + kDecodeSection + kReportSection + kLimitsSection +
-           kPicturesSection + kLiveSection + kArchiveSection + kClosingSection;
+           kPicturesSection + kExplainSection + kLiveSection + kArchiveSection +
+           kClosingSection;
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -173,6 +189,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     AddLimitsOptions(app, o);
     AddPicturesOptions(app, o);
     AddLiveOptions(app, o);
+    AddExplainOptions(app, o);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

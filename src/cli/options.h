@@ -31,6 +31,8 @@ struct Options {
 
     // Assembled pictures
     std::string picturesDir;  // empty: none written
+    // Explaining the bytes behind the values of one record position
+    std::optional<std::int64_t> explainRecord;
 
     // Live reception from a KISS TCP server
     std::string live;        // "HOST:PORT"; empty: decode files

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "telemetry/frame_kind.h"
+
 namespace nimbra {
 
 // Stored in the archive as these numbers: never renumber.
@@ -16,7 +18,6 @@ enum class TimeSource : int {
     SatnogsLine = 3,
     LiveArrival = 4
 };
-enum class FrameKind : int { Beacon = 0, Wod = 1, Image = 2, Other = 3 };
 
 struct ReceivedFrame {
     std::string_view bytes;              // the frame proper

@@ -15,7 +15,6 @@ LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::s
     if (!opened.ok) return {false, opened.error};
     const std::string_view bytes = file.Bytes();
 
-    LoadHooks hooks;
     if (kind == CaptureKind::Satnogs) {
         // The reader first finds every line, touching the whole file, then handles the lines
         // from the last one: all is released once, then what lies behind as it goes.

@@ -9,6 +9,7 @@
 #include "pictures/picture_assembler.h"
 #include "telemetry/field_readers.h"
 #include "telemetry/frame_buffer.h"
+#include "telemetry/frame_observer.h"
 #include "telemetry/image_store.h"
 #include "telemetry/load_sink.h"
 #include "telemetry/record_table.h"
@@ -49,6 +50,9 @@ struct DecoderState {
     // limit (it is not held here) and the tables keep only what is asked of them. None: the
     // whole load is kept here, as the window needs it.
     LoadSink* Sink = nullptr;
+
+    // Receives every decoded frame's bytes (none: nobody keeps them).
+    FrameObserver* Frames = nullptr;
 
     // Shows the field helpers' bad-range message (a message box in the window).
     Notifier notify;

@@ -2,16 +2,17 @@
 #include <string_view>
 
 #include "telemetry/decoder_state.h"
+#include "telemetry/frame_layout.h"
 
 namespace nimbra {
 
 void DecodeImageFrame(DecoderState& s) {
-    const int chunk = ReadUInt16BE(s.FrameBuffer, 5);
+    const int chunk = ReadUInt16BE(s.FrameBuffer, kImageChunkPosition);
     ++s.ImageFrameCount;
-    s.Images.AddChunk(chunk, &s.FrameBuffer[7]);
-    s.Pictures.AddChunk(chunk,
-                        std::string_view(reinterpret_cast<const char*>(&s.FrameBuffer[7]), 128),
-                        s.FrameTime);
+    const std::uint8_t* data = &s.FrameBuffer[kImageDataPosition];
+    s.Images.AddChunk(chunk, data);
+    s.Pictures.AddChunk(
+        chunk, std::string_view(reinterpret_cast<const char*>(data), kImageDataWidth), s.FrameTime);
 }
 
 }  // namespace nimbra

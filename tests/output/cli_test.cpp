@@ -357,6 +357,39 @@ TEST(Cli, JsonSummaryCarriesTheLimitAlerts) {
         nlohmann::json::parse(RunCli(dir, "--json --images . pass.txt").out).contains("limits"));
 }
 
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(Cli, ExplainShowsTheBytesBehindEachValueOfOneRecordPosition) {
+    test::TempDir dir;
+    CopyCapture("pdu_ts.txt", dir / "pass.txt");  // 6 beacon and 3 WOD records
+    const CliRun one = RunCli(dir, "--explain 1 --images . pass.txt");
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_TRUE(Has(one.out, "Beacon record 1, 2020-09-13 12:26:40, frame of 38 "
+                                            "bytes:\n  0000  ")) << one.out;
+    EXPECT_TRUE(Has(one.out, "WOD record 1, 2020-09-13 12:26:33, frame of 96 "
+                                            "bytes:\n  0000  ")) << one.out;
+    EXPECT_TRUE(Has(one.out, "\n  0050  ")) << one.out;  // 16 bytes a row: 6 rows for WOD
+    EXPECT_TRUE(Has(one.out, 
+                             "\n  34  Battery Volt (V)        30-31  23 E1        9185        "
+                             "9.185 V             0x23E1 = 9185, / 1000 = 9.185 V\n")) << one.out;
+    EXPECT_TRUE(Has(one.out, "\n  -   Satellite time          4-7    ")) << one.out;
+
+    const CliRun four = RunCli(dir, "--explain 4 --images . pass.txt");
+    EXPECT_EQ(four.exitCode, 0) << four.err;
+    EXPECT_TRUE(Has(four.out, "Beacon record 4, 2020-09-13 12:28:20")) << four.out;
+    EXPECT_TRUE(Has(four.out, "- 100 = 119 \u00B0C\n")) << four.out;
+    EXPECT_TRUE(Has(four.out, "WOD record 4: none, the load has 3\n")) << four.out;
+
+    const CliRun seven = RunCli(dir, "--explain 7 --images . pass.txt");
+    EXPECT_EQ(seven.exitCode, 1);
+    EXPECT_EQ(seven.err,
+              "nimbra-cli: --explain 7: the load has no beacon or WOD record 7 (beacon records: 6, "
+              "WOD records: 3)\n");
+    EXPECT_EQ(RunCli(dir, "--explain 0 pass.txt").exitCode, 2);
+}
+
 TEST(Cli, LimitAlertsAsJsonCarryTheSameFields) {
     test::TempDir dir;
     test::WriteFile(dir / "limits.csv", "34;1;;;\n5;;;;x\n");

@@ -43,7 +43,7 @@ class LayoutTest : public QObject {
         QStringList captions;
         for (int i = 0; i < tabs->count(); ++i)
             captions << tabs->tabText(i);
-        QCOMPARE(captions, QStringList({"Beacon", "WOD Telemetry", "image", "debug"}));
+        QCOMPARE(captions, QStringList({"Beacon", "WOD Telemetry", "image", "debug", "frame"}));
         QCOMPARE(tabs->currentIndex(), 1);
     }
 

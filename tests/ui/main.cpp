@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         {"charts", MakeChartsTest},         {"limits", MakeLimitsTest},
         {"pictures", MakePicturesTest},
         {"live", MakeLiveViewTest},
+        {"frame_view", MakeFrameViewTest},
     };
     const auto suite = argc > 1 ? suites.find(argv[1]) : suites.end();
     if (suite == suites.end()) {

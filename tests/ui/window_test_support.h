@@ -30,6 +30,7 @@ std::unique_ptr<QObject> MakeArchiveMenuTest();
 std::unique_ptr<QObject> MakeLimitsTest();
 std::unique_ptr<QObject> MakePicturesTest();
 std::unique_ptr<QObject> MakeLiveViewTest();
+std::unique_ptr<QObject> MakeFrameViewTest();
 
 // The texts of a list's lines, in order.
 inline QStringList Lines(const QListWidget* list) {

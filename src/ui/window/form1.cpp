@@ -116,6 +116,7 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
 
     ConnectControls();
     ConnectLimits();
+    ConnectFrameView();
     AttachChartsAndScreenshot(*this);
 }
 
@@ -163,6 +164,7 @@ void Form1::ConnectControls() {
         if (!loading) {
             ShowCaptureInTitle();
             AddLimitsSummary();
+            ShowFrame();
         }
     };
 }
@@ -207,10 +209,12 @@ void Form1::ShowMessage(const QString& text) {
 
 void Form1::Option1_Click(int index) {
     navigator_->Option1_Click(index);
+    ShowFrame();
 }
 
 void Form1::HScroll1_Change() {
     navigator_->HScroll1_Change();
+    ShowFrame();
 }
 
 void Form1::LoadPaths(const QStringList& paths) {

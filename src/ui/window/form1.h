@@ -23,6 +23,7 @@ namespace nimbra::ui {
 
 class ArchiveMenu;
 class DebugTab;
+class FrameView;
 class ImageTab;
 class PicturesView;
 class Info;
@@ -96,6 +97,9 @@ class Form1 : public QMainWindow {
     void StepOutOfLimits(int step, bool anyParameter);
     void EditLimits();
 
+    // The "frame" tab (form1_frame.cpp): the shown record's bytes.
+    FrameView* FrameBytesView() const { return frameView_; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -105,6 +109,8 @@ class Form1 : public QMainWindow {
     void ConnectControls();
     void ConnectLimits();
     void AddLimitsSummary();
+    void ConnectFrameView();
+    void ShowFrame();
     void ShowMessage(const QString& text);
     // "<capture file name> - NIMBRA Telemetry Decoder" once a capture is loaded.
     void ShowCaptureInTitle();
@@ -123,6 +129,7 @@ class Form1 : public QMainWindow {
     std::unique_ptr<ArchiveMenu> archive_;
     std::unique_ptr<WindowLimits> limits_;
     std::unique_ptr<LiveView> live_;
+    FrameView* frameView_ = nullptr;  // a page of SSTab1
     Info* info_ = nullptr;
     bool leaving_ = false;
 };
