@@ -1,6 +1,7 @@
-// SatNOGS frame exports: "YYYY-MM-DD HH:MM:SS|HEX" per CR LF line, newest first. The lines are
+// SatNOGS frame exports: "YYYY-MM-DD HH:MM:SS|HEX" per line, newest first. The lines are
 // handled from the last to the first, so records come out oldest first.
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "readers/capture_readers.h"
@@ -9,16 +10,32 @@
 #include "telemetry/unix_time.h"
 
 namespace nimbra {
+namespace {
+
+std::string_view WithoutCr(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+bool HoldsText(std::string_view piece) {
+    return piece.find_first_not_of(" \t\r") != std::string_view::npos;
+}
+
+}  // namespace
 
 void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& hooks) {
-    // Pieces between CR LF pairs; the piece after the last pair is never handled.
+    // Lines end with CR LF as exported, or with LF alone once an editor on Linux has saved them.
     std::vector<std::string_view> pieces;
-    for (std::size_t start = 0;;) {
-        std::size_t crlf = text.find("\r\n", start);
-        if (crlf == std::string_view::npos) break;
-        pieces.push_back(text.substr(start, crlf - start));
-        start = crlf + 2;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) break;
+        pieces.push_back(WithoutCr(text.substr(start, lf - start)));
+        start = lf + 1;
     }
+    // A last line saved without its line end is read too; an empty or blank rest is no frame.
+    if (const std::string_view rest = WithoutCr(text.substr(start)); HoldsText(rest))
+        pieces.push_back(rest);
     ReserveLog(s, text.size() * 3 / 2 + pieces.size() * 16);
 
     std::size_t sinceProgress = 0;

@@ -1,6 +1,7 @@
-// The SatNOGS CSV reader: reverse line order, the dropped last piece, odd digit counts.
+// The SatNOGS CSV reader: reverse line order, line ends, the last line, odd digit counts.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,19 +31,79 @@ TEST(SatnogsReader, ReverseOrderAndProgress) {
     EXPECT_EQ(s.BeaconRecords.Find(1)->Value[0], 0x4141);
     EXPECT_EQ(shown, (std::vector<std::int64_t>{2, 1, 0}));
 
-    // Without the CR LF after the last line, that line is never handled.
+    // Without the CR LF after the last line, that line, the oldest frame, is still read first.
     DecoderState t;
     t.ResetCounters();
     std::string file = Line("2020-01-01 00:00:03", 'C') + Line("2020-01-01 00:00:02", 'B') +
                        "2020-01-01 00:00:01|" + test::ToHex(std::string(38, 'A'));
     ReadSatnogsBytes(t, file);
-    EXPECT_EQ(t.BeaconCount, 2);
-    EXPECT_EQ(t.BeaconRecords.Find(1)->Time, "2020-01-01 00:00:02");
+    ASSERT_EQ(t.BeaconCount, 3);
+    EXPECT_EQ(t.BeaconRecords.Find(1)->Time, "2020-01-01 00:00:01");
+    EXPECT_EQ(t.BeaconRecords.Find(1)->Value[0], 0x4141);
 
     DecoderState lf;
     lf.ResetCounters();
-    ReadSatnogsBytes(lf, "2020-01-01 00:00:01|00\n2020-01-01 00:00:02|00\n");
-    EXPECT_EQ(lf.FrameLog, "");  // LF alone: one piece, never handled
+    ReadSatnogsBytes(lf, "2020-01-01 00:00:02|00\n2020-01-01 00:00:01|01\n");
+    EXPECT_EQ(lf.FrameLog, "1 | 00 00 01 \r\n1 | 00 00 00 \r\n");  // LF alone ends a line too
+    EXPECT_EQ(lf.FrameTime, "2020-01-01 00:00:02");
+}
+
+// The real export, its line ends changed as editors and truncated copies leave them, gives the
+// same frames, records, log and line countdown as the export as it was written.
+TEST(SatnogsReader, LineEndsAndTheLastLine) {
+    const std::string crlf = test::ReadFile(test::Fixture("captures/satnogs.csv"));
+    ASSERT_EQ(crlf.substr(crlf.size() - 2), "\r\n");
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to,
+                             int every) {
+        int n = 0;
+        for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+            if (n++ % every == 0) text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::string lf = replaced(crlf, "\r\n", "\n", 1);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"CR LF", crlf},
+        {"LF", lf},
+        {"mixed", replaced(crlf, "\r\n", "\n", 2)},
+        {"CR LF, last line without line end", crlf.substr(0, crlf.size() - 2)},
+        {"LF, last line without line end", lf.substr(0, lf.size() - 1)},
+        {"last line ended by CR alone", crlf.substr(0, crlf.size() - 1)},
+        {"blank last piece", lf + " \t"},
+    };
+    struct Read {
+        DecoderState s;
+        std::vector<std::int64_t> countdown;
+    };
+    test::TempDir dir;
+    const auto read = [&dir](const std::string& bytes) {
+        auto r = std::make_unique<Read>();
+        r->s.Images.directory = dir.path();
+        r->s.ResetCounters();
+        LoadHooks hooks;
+        hooks.onCsvLine = [&out = *r](std::int64_t n) { out.countdown.push_back(n); };
+        ReadSatnogsBytes(r->s, bytes, hooks);
+        return r;
+    };
+    const auto expected = read(crlf);
+    ASSERT_EQ(expected->s.FrameCount(), 18);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto got = read(c.bytes);
+        EXPECT_EQ(got->s.FrameLog, expected->s.FrameLog);
+        EXPECT_EQ(got->countdown, expected->countdown);
+        EXPECT_EQ(got->s.ImageFrameCount, expected->s.ImageFrameCount);
+        EXPECT_EQ(got->s.OtherFrameCount, expected->s.OtherFrameCount);
+        for (Group g : {Group::Beacon, Group::Wod}) {
+            ASSERT_EQ(got->s.Count(g), expected->s.Count(g));
+            for (std::int64_t n = 1; n <= got->s.Count(g); ++n) {
+                EXPECT_EQ(got->s.Records(g).Find(n)->Time, expected->s.Records(g).Find(n)->Time);
+                EXPECT_EQ(got->s.Records(g).Find(n)->Value, expected->s.Records(g).Find(n)->Value);
+            }
+        }
+    }
 }
 
 TEST(SatnogsReader, LogLinesAndDigitCounts) {

@@ -214,6 +214,38 @@ class OpenCommandsTest : public QObject {
         QVERIFY2(t.Text4().contains(other + " is not a capture file"), qPrintable(t.Text4()));
     }
 
+    // A SatNOGS export saved on Linux, or cut before its last line end, shows what it shows
+    // as exported.
+    void satnogsExportLoadsAlikeWhateverItsLineEnds_data() {
+        QTest::addColumn<bool>("lf");
+        QTest::addColumn<bool>("lastLineEnded");
+        QTest::newRow("LF") << true << true;
+        QTest::newRow("CR LF, last line without its end") << false << false;
+        QTest::newRow("LF, last line without its end") << true << false;
+    }
+    void satnogsExportLoadsAlikeWhateverItsLineEnds() {
+        QFETCH(bool, lf);
+        QFETCH(bool, lastLineEnded);
+        QFile fixture(Fixture("satnogs.csv"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QByteArray bytes = fixture.readAll();
+        const Snapshot expected = [&] {
+            WindowUnderTest original;
+            original.window->LoadPaths({original.Write("pass.csv", bytes)});
+            return Snapshot(original);
+        }();
+        QCOMPARE(expected.beacons, 6);
+        if (lf) bytes.replace("\r\n", "\n");
+        if (!lastLineEnded) bytes.chop(lf ? 1 : 2);
+        WindowUnderTest t;
+        t.window->LoadPaths({t.Write("pass.csv", bytes)});
+        Snapshot got(t);
+        QCOMPARE(got.list3, QStringList{t.Path("pass.csv")});
+        got.currentFile = expected.currentFile;  // the same name in another folder
+        got.list3 = expected.list3;
+        QVERIFY(got == expected);
+    }
+
     void droppedFilesLoad() {
         WindowUnderTest t;
         QMimeData mime;
