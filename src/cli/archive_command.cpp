@@ -23,7 +23,7 @@ ArchiveCommand::ArchiveCommand(const Options& options) : options_(options) {
     if (!a.path.empty()) {
         std::string error;
         Archive::Options open;
-        open.readOnly = options.files.empty();  // a range load only reads
+        open.readOnly = options.files.empty() && options.live.empty();  // a range load only reads
         archive_ = Archive::Open(a.path, error, open);
         if (!archive_) {
             std::cerr << "nimbra-cli: " << error << "\n";
@@ -40,14 +40,36 @@ LoadHooks ArchiveCommand::HooksFor(const std::string& file) {
     return hooks;
 }
 
+void ArchiveCommand::StartLive(const std::string& server) {
+    if (archive_) live_ = std::make_unique<LiveArchive>(*archive_, server);
+}
+
+void ArchiveCommand::LiveFrame(const KissFrame& frame) {
+    if (live_ && !live_->Add(frame) && !liveFailureSaid_) {
+        std::cerr << "nimbra-cli: " << live_->Error() << " The session goes on without it.\n";
+        liveFailureSaid_ = true;
+    }
+}
+
+void ArchiveCommand::LiveTick() {
+    if (live_ && !live_->Tick() && !liveFailureSaid_) {
+        std::cerr << "nimbra-cli: " << live_->Error() << " The session goes on without it.\n";
+        liveFailureSaid_ = true;
+    }
+}
+
 bool ArchiveCommand::Finish(DecoderState& state) {
     bool ok = !archiveFailed_;
+    if (live_ && !live_->Finish()) {
+        if (!liveFailureSaid_) std::cerr << "nimbra-cli: " << live_->Error() << "\n";
+        ok = false;
+    }
     if (feeder_ && !feeder_->Finish()) {
         std::cerr << "nimbra-cli: " << feeder_->Error() << "\n";
         ok = false;
     }
     if (options_.archive.dedup) DecodeReceptions(state, merger_);
-    if (options_.files.empty() && archive_) {
+    if (options_.files.empty() && options_.live.empty() && archive_) {
         ArchiveRange range;
         range.fromMs = options_.archive.fromMs;
         range.toMs = options_.archive.toMs;
@@ -66,6 +88,10 @@ bool ArchiveCommand::Finish(DecoderState& state) {
 }
 
 void ArchiveCommand::PrintSummary(std::ostream& out) const {
+    if (live_) {
+        out << "New frames: " << live_->NewFrames() << "\n"
+            << "Known frames: " << live_->KnownFrames() << "\n";
+    }
     if (feeder_ && archive_) {
         out << "New frames: " << feeder_->NewFrames() << "\n"
             << "Known frames: " << feeder_->KnownFrames() << "\n";
@@ -74,6 +100,10 @@ void ArchiveCommand::PrintSummary(std::ostream& out) const {
 }
 
 void ArchiveCommand::AddCounts(RunSummary& summary) const {
+    if (live_) {
+        summary.moreCounts.emplace_back("new_frames", live_->NewFrames());
+        summary.moreCounts.emplace_back("known_frames", live_->KnownFrames());
+    }
     if (feeder_ && archive_) {
         summary.moreCounts.emplace_back("new_frames", feeder_->NewFrames());
         summary.moreCounts.emplace_back("known_frames", feeder_->KnownFrames());

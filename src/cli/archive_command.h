@@ -1,5 +1,5 @@
 // The command line's archive work around one load: the archive opened beside the readers, the
-// merging of duplicate copies, the load of a range from the archive, and their summary lines.
+// frames of a live session, the merging of duplicate copies, the load of a range from the archive, and their summary lines.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "archive/archive.h"
 #include "archive/archive_feeder.h"
+#include "archive/live_archive.h"
 #include "archive/reception_merger.h"
 #include "cli/options.h"
 #include "cli/summary.h"
@@ -23,6 +24,11 @@ class ArchiveCommand {
 
     // The hooks to read one capture file with.
     LoadHooks HooksFor(const std::string& file);
+    // A live session from `server` ("HOST:PORT"): each frame goes to the archive as it comes.
+    void StartLive(const std::string& server);
+    void LiveFrame(const KissFrame& frame);
+    // Commits the live frames received since the last commit (about once a second).
+    void LiveTick();
     // After the files: stores the last frames, decodes merged receptions, or (without FILE)
     // loads the range from the archive and names the outputs. false when something failed.
     bool Finish(DecoderState& state);
@@ -37,6 +43,8 @@ class ArchiveCommand {
     bool archiveFailed_ = false;
     ReceptionMerger merger_;
     std::unique_ptr<ArchiveFeeder> feeder_;
+    std::unique_ptr<LiveArchive> live_;
+    bool liveFailureSaid_ = false;
 };
 
 // nimbra-cli --archive DB --info.

@@ -34,7 +34,7 @@ void Status(const std::string& text) {
 
 }  // namespace
 
-int RunLive(const Options& o, DecoderState& state, bool ok,
+int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool ok,
             const std::function<int(bool ok)>& finish) {
     const auto server = ParseServerAddress(o.live);
     if (!server) {
@@ -46,11 +46,13 @@ int RunLive(const Options& o, DecoderState& state, bool ok,
     const std::int64_t start = UtcMillisNow();
     const std::string recording = o.recordFile.empty() ? LiveRecordingName(start) : o.recordFile;
 
+    archive.StartLive(name);
     LiveSession session(state);
     std::string lines;  // the lines of one chunk of bytes, written and flushed together
     session.onFrame = [&](const KissFrame& frame) {
         AppendFrameLine(lines, state, frame);
         lines += '\n';
+        archive.LiveFrame(frame);
     };
     session.onRecordingStopped = [&](const std::string& why) {
         Status(RecordingStoppedText(recording, why));
@@ -74,6 +76,7 @@ int RunLive(const Options& o, DecoderState& state, bool ok,
         const std::int64_t until = UtcMillisNow() + kReconnectSeconds * 1000;
         while (!mustEnd() && UtcMillisNow() < until) {
             session.Tick();
+            archive.LiveTick();
             struct timespec slice {0, 100 * 1000 * 1000};
             nanosleep(&slice, nullptr);
         }
@@ -112,6 +115,7 @@ int RunLive(const Options& o, DecoderState& state, bool ok,
                     break;
                 case TcpClient::Got::Nothing:
                     session.Tick();
+                    archive.LiveTick();
                     break;
                 case TcpClient::Got::Closed:
                     session.ConnectionClosed();

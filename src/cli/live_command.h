@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "cli/archive_command.h"
 #include "cli/options.h"
 #include "telemetry/decoder_state.h"
 
@@ -10,8 +11,9 @@ namespace nimbra::cli {
 
 // Runs the session into `state` until SIGINT, SIGTERM, --duration or (with --once) the end of
 // the connection, then calls `finish` (summary lines and outputs) and returns its exit status.
-// With --once, a server that cannot be reached at all is exit status 1.
-int RunLive(const Options& o, DecoderState& state, bool ok,
+// With --once, a server that cannot be reached at all is exit status 1. Each frame also goes
+// to `archive` (when --archive is given) as it arrives.
+int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool ok,
             const std::function<int(bool ok)>& finish);
 
 }  // namespace nimbra::cli

@@ -174,9 +174,17 @@ int Run(const Options& o) {
     if (o.explainRecord) state.Frames = &explained.emplace(state, *o.explainRecord);
     FinishExtras extras;
     extras.explained = explained ? &*explained : nullptr;
+    ArchiveCommand archive(o);
+    auto finishArchive = [&] {
+        if (!archive.Finish(state))
+            report.summary.errors.push_back("archive: see the messages above");
+        archive.AddCounts(report.summary);
+        extras.moreSummary = [&](std::ostream& out) { archive.PrintSummary(out); };
+    };
     if (!o.live.empty())
-        return RunLive(o, state, report.summary.errors.empty(), [&](bool fine) {
+        return RunLive(o, state, archive, report.summary.errors.empty(), [&](bool fine) {
             if (!fine) report.summary.errors.push_back("live session: see the messages above");
+            finishArchive();
             return Finish(state, o, separator, report, extras);
         });
 
@@ -197,7 +205,6 @@ int Run(const Options& o) {
         state.WodRecords.KeepOnly(o.tlmRecord.value_or(0));
     }
     state.ResetCounters();
-    ArchiveCommand archive(o);
     for (const auto& f : files) {
         state.CurrentFile = f;
         const std::int64_t before = state.FrameCount();
@@ -209,9 +216,7 @@ int Run(const Options& o) {
         }
         report.summary.files.push_back(read);
     }
-    if (!archive.Finish(state)) report.summary.errors.push_back("archive: see the messages above");
-    archive.AddCounts(report.summary);
-    extras.moreSummary = [&](std::ostream& out) { archive.PrintSummary(out); };
+    finishArchive();
     extras.streamed = outputs.get();
     return Finish(state, o, separator, report, extras);
 }

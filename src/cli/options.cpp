@@ -44,6 +44,7 @@ const char* const kArchiveSection =
     "             [--log FILE] [--images DIR]\n"
     "  nimbra-cli --archive DB --info\n"
     "  --archive DB   with FILEs: also add their frames to DB (created when missing);\n"
+    "                 with --live: add each frame received to DB as it arrives;\n"
     "                 without FILE: load frames from DB and write the chosen outputs\n"
     "  --from TIME    --to TIME   the UTC range to load, \"YYYY-MM-DD HH:MM:SS\", inclusive;\n"
     "                 either may be left out (default: everything)\n"
@@ -141,8 +142,10 @@ std::string ArchiveOptionsError(const Options& o) {
     const bool range = a.fromMs || a.toMs || !a.name.empty();
     if ((range || a.info) && a.path.empty())
         return "--from, --to, --name and --info need --archive";
-    if (range && !o.files.empty()) return "--from, --to and --name load from the archive: no FILE";
-    if (a.info && (!o.files.empty() || range)) return "--info takes no FILE and no range";
+    if (range && (!o.files.empty() || !o.live.empty()))
+        return "--from, --to and --name load from the archive: no FILE, no --live";
+    if (a.info && (!o.files.empty() || range || !o.live.empty()))
+        return "--info takes no FILE, no range and no --live";
     if (a.dedup && o.files.empty()) return "--dedup needs FILEs";
     return "";
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "archive/archive.h"
+#include "live/live_session.h"
 #include "live_test_support.h"
 #include "readers/capture_readers.h"
 
@@ -196,6 +198,48 @@ TEST(LiveCli, ASilentServerUntilTheDurationEnds) {
     EXPECT_TRUE(recorded);
 }
 
+TEST(LiveCli, ArchiveKeepsEachFrameWithTheServerAndTheLiveTime) {
+    constexpr std::int64_t kServerTime = 1000000000000;  // 2001, before any arrival time
+    LoopbackServer server;
+    std::thread peer([&] {
+        const int c = server.Accept();
+        // A frame with the server's time, one without, and the first again: a known copy.
+        SendAll(c, test::TimeFrame(kServerTime) + test::Beacon(1) + test::Beacon(2) +
+                       test::TimeFrame(kServerTime) + test::Beacon(1));
+        ::close(c);
+    });
+    test::TempDir dir;
+    const std::int64_t before = UtcMillisNow();
+    Cli cli = StartCli(dir.path(), {"--live", server.Address(), "--once", "--record", "rec.kss",
+                                    "--archive", "db.sqlite"});
+    peer.join();
+    std::string out, err;
+    ASSERT_EQ(cli.Wait(out, err), 0) << err;
+    const std::int64_t after = UtcMillisNow();
+    EXPECT_NE(out.find("Beacons: 3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("New frames: 2\nKnown frames: 1\n"), std::string::npos) << out;
+
+    std::string error;
+    auto archive = Archive::Open(dir / "db.sqlite", error);
+    ASSERT_TRUE(archive) << error;
+    std::vector<StoredFrame> frames;
+    ASSERT_TRUE(archive->ForEachFrame({}, [&](const StoredFrame& f) { frames.push_back(f); }));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].bytes, std::string(38, '\x01'));
+    EXPECT_EQ(frames[0].timeMs, kServerTime);
+    EXPECT_EQ(frames[0].timeSource, TimeSource::KissTimeFrame);
+    EXPECT_EQ(frames[1].bytes, std::string(38, '\x02'));
+    EXPECT_EQ(frames[1].timeSource, TimeSource::LiveArrival);
+    ASSERT_TRUE(frames[1].timeMs);
+    EXPECT_GE(*frames[1].timeMs, before);
+    EXPECT_LE(*frames[1].timeMs, after);
+    for (const auto& f : frames) {
+        const auto sources = archive->SourcesOf(f.id);
+        ASSERT_EQ(sources.size(), 1u);
+        EXPECT_EQ(sources[0].source, server.Address());
+    }
+}
+
 TEST(LiveCli, UsageErrors) {
     struct Case {
         std::vector<std::string> args;
@@ -205,6 +249,8 @@ TEST(LiveCli, UsageErrors) {
         {{"--live", "localhost:70000"}, "--live needs HOST:PORT"},
         {{"--live", "localhost:8100", "a.kss"}, "--live takes no capture file"},
         {{"--once", "a.kss"}, "--once requires --live"},
+        {{"--live", "localhost:8100", "--archive", "a.db", "--from", "2026-12-12 00:00:00"},
+         "no FILE, no --live"},
     };
     for (const auto& c : cases) {
         test::TempDir dir;

@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "archive/archive.h"
 #include "readers/capture_readers.h"
+#include "ui/window/archive_menu.h"
 #include "ui/window/connect_dialog.h"
 #include "ui/window/live_view.h"
 #include "ui/window_test_support.h"
@@ -205,6 +207,48 @@ class LiveViewTest : public QObject {
         peer->write(burst);
         QTRY_COMPARE_WITH_TIMEOUT(t.Beacons(), 5000, 30000);
         QVERIFY(slicesSeen > 1);
+    }
+
+    void keptFramesGoToTheArchiveDuringTheSession() {
+        const std::string path = ArchiveMenu::ArchivePath();
+        for (const char* end : {"", "-wal", "-shm"})
+            std::filesystem::remove(path + end);
+        std::vector<StoredFrame> stored;
+        auto readArchive = [&] {
+            stored.clear();
+            std::string error;
+            Archive::Options readOnly;
+            readOnly.readOnly = true;
+            auto archive = Archive::Open(path, error, readOnly);
+            if (archive) archive->ForEachFrame({}, [&](const StoredFrame& f) { stored.push_back(f); });
+            return stored.size();
+        };
+        LiveWindow t;
+        auto* keep = t.Find<QAction>("MnuKeepFrames");
+        keep->setChecked(true);
+        t.Trigger("MnuConnectKiss");
+        QTcpSocket* peer = t.Client();
+        QVERIFY(peer);
+        QByteArray noTime("\xC0\x00", 2);
+        noTime += QByteArray(38, '\x11') + '\xC0';
+        peer->write(BeaconKiss(2) + noTime);
+        QTRY_COMPARE(t.Beacons(), 3);
+        QTRY_COMPARE(readArchive(), std::size_t{3});  // committed while the session goes on
+        QCOMPARE(stored[0].timeSource, TimeSource::KissTimeFrame);
+        QCOMPARE(stored[2].bytes, std::string(38, '\x11'));
+        QCOMPARE(stored[2].timeSource, TimeSource::LiveArrival);
+        std::string error;
+        auto archive = Archive::Open(path, error);
+        QVERIFY2(archive, error.c_str());
+        QCOMPARE(archive->SourcesOf(stored[2].id).at(0).source, ToPath(t.Address()));
+        archive.reset();
+
+        keep->setChecked(false);  // unchecked: a session keeps nothing
+        peer->write(BeaconKiss(1, 50));
+        QTRY_COMPARE(t.Beacons(), 4);
+        t.Trigger("MnuDisconnect");
+        QCOMPARE(readArchive(), std::size_t{3});
+        keep->setChecked(true);
     }
 };
 

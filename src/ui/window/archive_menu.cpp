@@ -10,10 +10,12 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 #include <algorithm>
 
 #include "archive/archive_load.h"
 #include "ui/window/archive_dialog.h"
+#include "ui/window/live_view.h"
 #include "ui/window/look.h"
 #include "ui/window/open_commands.h"
 
@@ -68,6 +70,54 @@ ArchiveMenu::ArchiveMenu(QMainWindow& window, QMenu* file, QAction* before, Deco
 }
 
 ArchiveMenu::~ArchiveMenu() = default;
+
+void ArchiveMenu::FollowLive(LiveView& live) {
+    live_ = &live;
+    liveCommit_ = new QTimer(&window_);
+    liveCommit_->setInterval(static_cast<int>(LiveArchive::kCommitMillis));
+    QObject::connect(liveCommit_, &QTimer::timeout, &window_, [this] { LiveTick(); });
+    live.onFrame = [this, before = std::move(live.onFrame)](const KissFrame& frame) {
+        if (before) before(frame);
+        LiveFrame(frame);
+    };
+    live.onActiveChanged = [this, before = std::move(live.onActiveChanged)](bool active) {
+        if (before) before(active);
+        if (!active) LiveEnded();
+    };
+}
+
+void ArchiveMenu::LiveFrame(const KissFrame& frame) {
+    if (!keepFrames_->isChecked() || liveFailureSaid_) return;
+    if (!liveArchive_) {
+        QString problem;
+        Archive* archive = Opened(problem);
+        if (!archive) {
+            liveFailureSaid_ = true;  // Opened() has said why; the session goes on without it
+            return;
+        }
+        liveArchive_ = std::make_unique<LiveArchive>(*archive, ToPath(live_->Server()));
+        liveCommit_->start();
+    }
+    if (!liveArchive_->Add(frame)) LiveTick();
+}
+
+void ArchiveMenu::LiveTick() {
+    if (!liveArchive_ || liveFailureSaid_) return;
+    if (liveArchive_->Tick()) return;
+    liveFailureSaid_ = true;
+    liveCommit_->stop();
+    if (seams_.showMessage)
+        seams_.showMessage(QStringLiteral("NIMBRA Telemetry Decoder"),
+                           ToQ(liveArchive_->Error()) +
+                               QStringLiteral(" The live session goes on without the archive."));
+}
+
+void ArchiveMenu::LiveEnded() {
+    LiveTick();  // the last frames
+    if (liveCommit_) liveCommit_->stop();
+    liveArchive_.reset();
+    liveFailureSaid_ = false;
+}
 
 std::string ArchiveMenu::ArchivePath() {
     const QString set = QSettings().value(QString::fromLatin1(kArchivePathKey)).toString();

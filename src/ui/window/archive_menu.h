@@ -1,6 +1,6 @@
 // The window's archive: File → "Open Archive…", the checkable "Keep Frames in the Archive" (on
 // by default, remembered) and "Merge Duplicate Frames" (off by default), and their part in
-// every load. The archive itself is the core's; this is the view and its wiring.
+// every load and live session. The archive itself is the core's; this is the view and its wiring.
 #pragma once
 
 #include <QString>
@@ -12,6 +12,7 @@
 #include "archive/archive.h"
 #include "archive/archive_feeder.h"
 #include "archive/archive_load.h"
+#include "archive/live_archive.h"
 #include "archive/reception_merger.h"
 #include "telemetry/decoder_state.h"
 #include "ui/window/form1_layout.h"
@@ -20,9 +21,11 @@
 class QAction;
 class QMainWindow;
 class QMenu;
+class QTimer;
 
 namespace nimbra::ui {
 
+class LiveView;
 class OpenCommands;
 
 inline const char* const kKeepFramesKey = "archive/keepFrames";
@@ -42,6 +45,10 @@ class ArchiveMenu {
     // The range to load, as the dialog returns it; no value for Cancel. Tests replace it.
     std::function<std::optional<ArchiveRange>(const QStringList& sources)> chooseRange;
 
+    // While "Keep Frames in the Archive" is checked, the frames of `live`'s sessions go to the
+    // archive as they arrive, committed at least once a second.
+    void FollowLive(LiveView& live);
+
     // The setting "archive/path", else $XDG_DATA_HOME/nimbra/archive.sqlite.
     static std::string ArchivePath();
     // "Open Archive…": asks for the range, then loads it as any other load.
@@ -55,6 +62,9 @@ class ArchiveMenu {
     QString AfterFiles();
     void ShowProvenance();
     Archive* Opened(QString& problem);
+    void LiveFrame(const KissFrame& frame);
+    void LiveTick();
+    void LiveEnded();
 
     QMainWindow& window_;
     DecoderState& state_;
@@ -71,6 +81,10 @@ class ArchiveMenu {
     std::unique_ptr<Archive> rangeArchive_;  // the archive the shown load came from
     ArchiveLoadResult rangeLoad_;
     std::unique_ptr<ArchiveFeeder> feeder_;
+    LiveView* live_ = nullptr;
+    std::unique_ptr<LiveArchive> liveArchive_;
+    QTimer* liveCommit_ = nullptr;
+    bool liveFailureSaid_ = false;
 };
 
 }  // namespace nimbra::ui

@@ -149,6 +149,7 @@ void Form1::ConnectControls() {
     connect(c_.MnuConnectKiss, &QAction::triggered, this, [this] { live_->Connect(); });
     connect(c_.MnuDisconnect, &QAction::triggered, this, [this] { live_->Disconnect(); });
     live_->onActiveChanged = [this](bool active) { c_.MnuDisconnect->setEnabled(active); };
+    archive_->FollowLive(*live_);
     connect(c_.MenuFileExit, &QAction::triggered, this, [this] { LeaveProgram(); });
     connect(c_.WriteCSVFile, &QAction::triggered, this, [this] { WriteCsv(); });
     connect(c_.WriteTLMFile, &QAction::triggered, this, [this] { WriteTlm(); });

@@ -41,6 +41,8 @@ class LiveView : public QObject {
     bool Active() const { return session_ && session_->Running(); }
     const LiveSession* Session() const { return session_.get(); }
     QString Status() const { return status_; }
+    // The session's server, "HOST:PORT".
+    QString Server() const;
 
     // Where host, port and folder are remembered; empty: the user's settings of the program.
     QString settingsFile;
@@ -62,7 +64,6 @@ class LiveView : public QObject {
     void OnServerGone(const QString& text);
     void ShowViews();
     void SetStatus(const QString& text);
-    QString Server() const;
 
     DecoderState& state_;
     const Form1Controls& c_;
