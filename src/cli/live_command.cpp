@@ -35,6 +35,7 @@ void Status(const std::string& text) {
 }  // namespace
 
 int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool ok,
+            const std::function<void(const std::string& recording)>& named,
             const std::function<int(bool ok)>& finish) {
     const auto server = ParseServerAddress(o.live);
     if (!server) {
@@ -64,6 +65,8 @@ int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool
                   << "\n";
         return 1;
     }
+
+    named(recording);
 
     g_stopSignal = 0;
     CatchStopSignals();

@@ -12,8 +12,10 @@ namespace nimbra::cli {
 // Runs the session into `state` until SIGINT, SIGTERM, --duration or (with --once) the end of
 // the connection, then calls `finish` (summary lines and outputs) and returns its exit status.
 // With --once, a server that cannot be reached at all is exit status 1. Each frame also goes
-// to `archive` (when --archive is given) as it arrives.
+// to `archive` (when --archive is given) as it arrives. `named` is called with the recording's
+// name before the first byte, so the outputs can be written as the frames arrive.
 int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool ok,
+            const std::function<void(const std::string& recording)>& named,
             const std::function<int(bool ok)>& finish);
 
 }  // namespace nimbra::cli

@@ -181,29 +181,34 @@ int Run(const Options& o) {
         archive.AddCounts(report.summary);
         extras.moreSummary = [&](std::ostream& out) { archive.PrintSummary(out); };
     };
-    if (!o.live.empty())
-        return RunLive(o, state, archive, report.summary.errors.empty(), [&](bool fine) {
-            if (!fine) report.summary.errors.push_back("live session: see the messages above");
-            finishArchive();
-            return Finish(state, o, separator, report, extras);
-        });
-
     PreparePictures(o, state);
 
-    // One open command: the counters restart, then every file in list order. The CSV files and
-    // the log are written as the frames are decoded; the tables keep only what --tlm reports,
-    // unless the limits check is to scan every record.
-    // A load from the archive learns its name from the range it finds: it is held in memory.
+    // The CSV files and the log are written as the frames are decoded; the tables keep only what
+    // --tlm reports, unless the limits check is to scan every record. A load from the archive
+    // learns its name from the range it finds: it is held in memory.
     std::unique_ptr<StreamedOutputs> outputs;
-    if (!files.empty()) {
-        outputs = std::make_unique<StreamedOutputs>(OutputsNamedAfter(files.back(), o.outDir),
-                                                    o.csv, o.logFile, separator);
+    auto streamInto = [&](const std::string& namedAfter) {
+        outputs = std::make_unique<StreamedOutputs>(OutputsNamedAfter(namedAfter, o.outDir), o.csv,
+                                                    o.logFile, separator);
         state.Sink = outputs.get();
-    }
-    if (outputs && o.limitsFile.empty()) {
-        state.BeaconRecords.KeepOnly(o.tlmRecord.value_or(0));
-        state.WodRecords.KeepOnly(o.tlmRecord.value_or(0));
-    }
+        extras.streamed = outputs.get();
+        if (o.limitsFile.empty()) {
+            state.BeaconRecords.KeepOnly(o.tlmRecord.value_or(0));
+            state.WodRecords.KeepOnly(o.tlmRecord.value_or(0));
+        }
+    };
+    if (!o.live.empty())
+        return RunLive(o, state, archive, report.summary.errors.empty(), streamInto,
+                       [&](bool fine) {
+                           if (!fine)
+                               report.summary.errors.push_back(
+                                   "live session: see the messages above");
+                           finishArchive();
+                           return Finish(state, o, separator, report, extras);
+                       });
+
+    // One open command: the counters restart, then every file in list order.
+    if (!files.empty()) streamInto(files.back());
     state.ResetCounters();
     for (const auto& f : files) {
         state.CurrentFile = f;
@@ -217,7 +222,6 @@ int Run(const Options& o) {
         report.summary.files.push_back(read);
     }
     finishArchive();
-    extras.streamed = outputs.get();
     return Finish(state, o, separator, report, extras);
 }
 
