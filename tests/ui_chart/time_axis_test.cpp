@@ -58,12 +58,19 @@ DecoderState TwoPasses() {
     return s;
 }
 
-QVector<double> KeysOf(const QCPAbstractPlottable* p) {
+// The keys of the points with a value (a line's breaks have none).
+QVector<double> KeysOf(const QCPAbstractPlottable* p, int* breaks = nullptr) {
     QVector<double> keys;
+    auto add = [&](double key, double value) {
+        if (!std::isnan(value))
+            keys << key;
+        else if (breaks)
+            ++*breaks;
+    };
     if (auto* bars = qobject_cast<const QCPBars*>(p))
-        for (const auto& d : *bars->data()) keys << d.key;
+        for (const auto& d : *bars->data()) add(d.key, d.value);
     if (auto* graph = qobject_cast<const QCPGraph*>(p))
-        for (const auto& d : *graph->data()) keys << d.key;
+        for (const auto& d : *graph->data()) add(d.key, d.value);
     return keys;
 }
 
@@ -81,7 +88,9 @@ TEST(TimeAxis, ChartsTheRecordsAtTheirTimesOnAUtcDateTimeAxis) {
         auto ticker = plot.xAxis->ticker().dynamicCast<QCPAxisTickerDateTime>();
         ASSERT_TRUE(ticker);
         EXPECT_EQ(ticker->dateTimeSpec(), Qt::UTC);
-        EXPECT_EQ(KeysOf(plot.plottable(0)), times);  // "no time" left out
+        int breaks = 0;
+        EXPECT_EQ(KeysOf(plot.plottable(0), &breaks), times);  // "no time" left out
+        EXPECT_EQ(breaks, bars ? 0 : 1);  // the line does not cross the hours between passes
         EXPECT_LE(plot.xAxis->range().lower, times.front());
         EXPECT_GE(plot.xAxis->range().upper, times.back());
 

@@ -33,6 +33,30 @@ bool IsParameter(int index) {
     return index >= 0 && index < kParameterCount;
 }
 
+// A line is broken where records lie more than this many usual gaps apart (between passes).
+constexpr double kLineBreakGaps = 10;
+
+// Sorts the points by time (a triple's records stand in record order) and, for `breakAfter` > 0,
+// puts a gap (a NaN value, which a line does not cross) between points further apart than that.
+void InTimeOrder(QVector<double>& keys, QVector<double>& values, double breakAfter) {
+    std::vector<std::pair<double, double>> points;
+    points.reserve(static_cast<std::size_t>(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        points.emplace_back(keys[i], values[i]);
+    std::stable_sort(points.begin(), points.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    keys.clear();
+    values.clear();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0 && breakAfter > 0 && points[i].first - points[i - 1].first > breakAfter) {
+            keys << (points[i].first + points[i - 1].first) / 2;
+            values << qQNaN();
+        }
+        keys << points[i].first;
+        values << points[i].second;
+    }
+}
+
 // The usual distance between neighbouring keys (the median gap), 1 when there is none.
 double TypicalGap(const std::vector<double>& keys) {
     std::vector<double> sorted;
@@ -260,13 +284,14 @@ void ChartView::Render() {
             low = std::min(low, v);
             high = std::max(high, v);
         }
+        if (timeAxis_) InTimeOrder(keys, values, bars ? 0 : kLineBreakGaps * gap);
         const QPen pen(settings.fill, PenPixels(settings.penWidth));
         if (!bars) {
             QCPGraph* line = plot_->addGraph();
             line->setName(settings.legend);
             line->setPen(pen);
             line->setAdaptiveSampling(true);  // a million records draw as fast as a few
-            line->setData(keys, values, !timeAxis_);  // a triple's records may be out of time order
+            line->setData(keys, values, true);
             continue;
         }
         auto* bar = new QCPBars(plot_->xAxis, plot_->yAxis);
@@ -277,7 +302,7 @@ void ChartView::Render() {
         bar->setAntialiased(false);
         bar->setAntialiasedFill(false);
         if (barsGroup_) bar->setBarsGroup(barsGroup_);
-        bar->setData(keys, values, !timeAxis_);
+        bar->setData(keys, values, true);
 
         // The stand-in for bars too narrow to see: side by side like the grouped bars.
         const double offset = (s - (columns_ - 1) / 2.0) * barWidthRows_;
@@ -289,7 +314,7 @@ void ChartView::Render() {
         impulse->setPen(QPen(settings.fill, 1));
         impulse->setAntialiased(false);
         impulse->removeFromLegend();
-        impulse->setData(shifted, values, !timeAxis_);
+        impulse->setData(shifted, values, true);
     }
     if (!(low <= high)) low = high = 0;  // no finite value
     const double margin = high > low ? (high - low) * 0.05 : 1.0;
