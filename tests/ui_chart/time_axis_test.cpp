@@ -68,9 +68,11 @@ QVector<double> KeysOf(const QCPAbstractPlottable* p, int* breaks = nullptr) {
             ++*breaks;
     };
     if (auto* bars = qobject_cast<const QCPBars*>(p))
-        for (const auto& d : *bars->data()) add(d.key, d.value);
+        for (const auto& d : *bars->data())
+            add(d.key, d.value);
     if (auto* graph = qobject_cast<const QCPGraph*>(p))
-        for (const auto& d : *graph->data()) add(d.key, d.value);
+        for (const auto& d : *graph->data())
+            add(d.key, d.value);
     return keys;
 }
 

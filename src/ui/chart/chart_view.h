@@ -2,8 +2,8 @@
 // group's records in time order) and the X/Y/Z triple chart (three series in record order).
 // With the time axis on, the same series stand at their records' UTC times (seconds since 1970
 // on a date-time axis), so passes hours apart sit apart; records without a readable time are
-// left out. Like the chart control it stands in for, it keeps its settings between drawings: a drawing
-// changes only the settings it makes, and everything else stays from earlier drawings.
+// left out. Like the chart control it stands in for, it keeps its settings between drawings: a
+// drawing changes only the settings it makes, and everything else stays from earlier drawings.
 #pragma once
 
 #include <QColor>

@@ -25,7 +25,8 @@ double UtcSeconds(std::string_view time) {
         time[13] != ':' || time[16] != ':')
         return kNone;
     const int year = Digits(time, 0, 4), month = Digits(time, 5, 2), day = Digits(time, 8, 2);
-    const int hour = Digits(time, 11, 2), minute = Digits(time, 14, 2), second = Digits(time, 17, 2);
+    const int hour = Digits(time, 11, 2), minute = Digits(time, 14, 2),
+              second = Digits(time, 17, 2);
     if (year < 0 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
         second < 0 || second > 59)
         return kNone;
