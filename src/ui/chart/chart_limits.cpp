@@ -4,6 +4,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace nimbra::ui {
 namespace {
@@ -81,8 +82,13 @@ void DrawLimitMarks(QCustomPlot& plot, const std::vector<LimitedSeries>& series)
         QVector<double> redKeys, redValues, amberKeys, amberValues;
         for (std::size_t r = 0; r < s.values->size(); ++r) {
             const double v = (*s.values)[r];
+            double key = static_cast<double>(r + 1);
+            if (s.keys) {
+                if (r >= s.keys->size() || std::isnan((*s.keys)[r])) continue;
+                key = (*s.keys)[r];
+            }
+            key += s.keyOffset;
             const Band band = Classify(l, v).band;
-            const double key = static_cast<double>(r + 1) + s.keyOffset;
             if (band == Band::Red) {
                 redKeys << key;
                 redValues << v;

@@ -17,6 +17,8 @@ struct LimitedSeries {
     const std::vector<double>* values;  // row r + 1 at values[r]
     double keyOffset = 0;               // where the series' bar stands within its row
     double barWidth = 0;                // bars of this width in rows; 0: a line chart
+    // The key of values[r] at keys[r] (NaN: not drawn); none: r + 1.
+    const std::vector<double>* keys = nullptr;
 };
 
 // Adds the marks to `plot`, whose value axis range is already set. Bands and lines are items on

@@ -12,6 +12,7 @@
 #include "ui/chart/chart_limits.h"
 #include "ui/chart/chart_rules.h"
 #include "ui/chart/row_ticker.h"
+#include "ui/chart/time_axis.h"
 
 namespace nimbra::ui {
 namespace {
@@ -32,12 +33,53 @@ bool IsParameter(int index) {
     return index >= 0 && index < kParameterCount;
 }
 
+// A line is broken where records lie more than this many usual gaps apart (between passes).
+constexpr double kLineBreakGaps = 10;
+
+// Sorts the points by time (a triple's records stand in record order) and, for `breakAfter` > 0,
+// puts a gap (a NaN value, which a line does not cross) between points further apart than that.
+void InTimeOrder(QVector<double>& keys, QVector<double>& values, double breakAfter) {
+    std::vector<std::pair<double, double>> points;
+    points.reserve(static_cast<std::size_t>(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        points.emplace_back(keys[i], values[i]);
+    std::stable_sort(points.begin(), points.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    keys.clear();
+    values.clear();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0 && breakAfter > 0 && points[i].first - points[i - 1].first > breakAfter) {
+            keys << (points[i].first + points[i - 1].first) / 2;
+            values << qQNaN();
+        }
+        keys << points[i].first;
+        values << points[i].second;
+    }
+}
+
+// The usual distance between neighbouring keys (the median gap), 1 when there is none.
+double TypicalGap(const std::vector<double>& keys) {
+    std::vector<double> sorted;
+    sorted.reserve(keys.size());
+    for (double k : keys)
+        if (std::isfinite(k)) sorted.push_back(k);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i] > sorted[i - 1]) gaps.push_back(sorted[i] - sorted[i - 1]);
+    if (gaps.empty()) return 1;
+    auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+    std::nth_element(gaps.begin(), middle, gaps.end());
+    return *middle;
+}
+
 }  // namespace
 
 ChartView::ChartView(QWidget* parent)
     : QWidget(parent),
       plot_(new QCustomPlot(this)),
       ticker_(new RowTicker),
+      timeTicker_(MakeUtcTicker()),
       rowLabels_(std::make_shared<RowLabelTexts>()) {
     setObjectName("MSChart1");
     setToolTip("graphical value");
@@ -115,9 +157,12 @@ std::optional<QString> ChartView::DrawParameterChart(const DecoderState& state, 
     for (auto& column : grid_)
         column.clear();
     grid_[0].reserve(points.size());
+    times_.clear();
+    times_.reserve(points.size());
     for (const SortedPoint p : points) {
         grid_[0].push_back(ReadNumberText(p.ValueText(), decimalSeparator));
         labels->Add(RowLabelOf(p.Time()));
+        times_.push_back(UtcSeconds(p.Time()));
     }
     std::optional<QString> span;
     if (!points.empty())
@@ -152,14 +197,23 @@ void ChartView::DrawXyzChart(const DecoderState& state, XyzTriple triple) {
         column.reserve(static_cast<std::size_t>(rows_));
     }
     static const TelemetryRecord kEmpty{};
+    times_.clear();
+    times_.reserve(static_cast<std::size_t>(rows_));
     for (qint64 r = 1; r <= rows_; ++r) {
         const TelemetryRecord* record = state.ValidRecord(group, r);
         if (record == nullptr) record = &kEmpty;
         for (std::size_t s = 0; s < members.size(); ++s)
             grid_[s].push_back(record->Value[static_cast<std::size_t>(members[s])]);
         labels->Add(RowLabelOf(record->Time));
+        times_.push_back(UtcSeconds(record->Time));
     }
     rowLabels_ = std::move(labels);
+    Render();
+}
+
+void ChartView::SetTimeAxis(bool on) {
+    if (on == timeAxis_) return;
+    timeAxis_ = on;
     Render();
 }
 
@@ -181,13 +235,34 @@ void ChartView::Render() {
     barsGroup_ = nullptr;
     ticker_->SetRows(rowLabels_);
 
-    const auto rowCount = static_cast<qsizetype>(rows_);
-    QVector<double> keys(rowCount);
-    for (qsizetype r = 0; r < rowCount; ++r)
-        keys[r] = static_cast<double>(r + 1);
+    QCPAxis* x = plot_->xAxis;
+    const auto rowCount = static_cast<std::size_t>(rows_);
+    keys_.assign(rowCount, qQNaN());
+    double gap = 1;
+    if (timeAxis_) {
+        x->setTicker(timeTicker_);
+        x->setTickLabelRotation(0);
+        std::copy_n(times_.begin(), std::min(rowCount, times_.size()), keys_.begin());
+        gap = TypicalGap(keys_);
+        double first = qInf(), last = -qInf();
+        for (double k : keys_)
+            if (std::isfinite(k)) first = std::min(first, k), last = std::max(last, k);
+        if (!(first <= last)) first = last = 0;
+        wholeLower_ = first - gap / 2;
+        wholeUpper_ = last + gap / 2;
+        narrowest_ = std::min(2 * gap, wholeUpper_ - wholeLower_);
+    } else {
+        x->setTicker(ticker_);
+        x->setTickLabelRotation(-90);
+        for (std::size_t r = 0; r < rowCount; ++r)
+            keys_[r] = static_cast<double>(r + 1);
+        wholeLower_ = 0.5;
+        wholeUpper_ = std::max<double>(1.0, static_cast<double>(rows_)) + 0.5;
+        narrowest_ = std::min(2.0, wholeUpper_ - wholeLower_);
+    }
 
     const bool bars = type_ == ChartType::Bars;
-    barWidthRows_ = kBarShareOfRow / columns_;
+    barWidthRows_ = kBarShareOfRow * gap / columns_;
     if (bars && columns_ > 1) {
         barsGroup_ = new QCPBarsGroup(plot_);
         barsGroup_->setSpacingType(QCPBarsGroup::stAbsolute);
@@ -197,12 +272,19 @@ void ChartView::Render() {
     for (int s = 0; s < columns_; ++s) {
         const SeriesSettings& settings = series_[static_cast<std::size_t>(s)];
         const std::vector<double>& column = grid_[static_cast<std::size_t>(s)];
-        QVector<double> values(column.begin(), column.end());
-        for (double v : column) {
+        QVector<double> keys, values;
+        keys.reserve(static_cast<qsizetype>(column.size()));
+        values.reserve(static_cast<qsizetype>(column.size()));
+        for (std::size_t r = 0; r < std::min(column.size(), keys_.size()); ++r) {
+            if (std::isnan(keys_[r])) continue;  // no readable time
+            const double v = column[r];
+            keys << keys_[r];
+            values << v;
             if (!std::isfinite(v)) continue;
             low = std::min(low, v);
             high = std::max(high, v);
         }
+        if (timeAxis_) InTimeOrder(keys, values, bars ? 0 : kLineBreakGaps * gap);
         const QPen pen(settings.fill, PenPixels(settings.penWidth));
         if (!bars) {
             QCPGraph* line = plot_->addGraph();
@@ -244,7 +326,7 @@ void ChartView::Render() {
             if (!IsParameter(p)) continue;
             limited.push_back({&limits_->For(p), &grid_[static_cast<std::size_t>(s)],
                                bars ? (s - (columns_ - 1) / 2.0) * barWidthRows_ : 0.0,
-                               bars ? barWidthRows_ : 0.0});
+                               bars ? barWidthRows_ : 0.0, &keys_});
         }
         DrawLimitMarks(*plot_, limited);
     }
@@ -252,14 +334,14 @@ void ChartView::Render() {
 }
 
 void ChartView::ShowWholeRange() {
-    plot_->xAxis->setRange(0.5, std::max<double>(1.0, static_cast<double>(rows_)) + 0.5);
+    plot_->xAxis->setRange(wholeLower_, wholeUpper_);
     plot_->replot();
 }
 
 void ChartView::KeepInsideRows() {
-    const double first = 0.5, last = std::max<double>(1.0, static_cast<double>(rows_)) + 0.5;
+    const double first = wholeLower_, last = wholeUpper_;
     QCPRange range = plot_->xAxis->range();
-    const double size = std::clamp(range.size(), std::min(2.0, last - first), last - first);
+    const double size = std::clamp(range.size(), narrowest_, last - first);
     double lower = std::clamp(range.lower, first, last - size);
     if (lower != range.lower || size != range.size())
         plot_->xAxis->setRange(lower, lower + size);  // re-enters once, then in range

@@ -1,7 +1,9 @@
 // The chart under the parameter panel: the single-parameter chart (bars or a line over the
 // group's records in time order) and the X/Y/Z triple chart (three series in record order).
-// Like the chart control it stands in for, it keeps its settings between drawings: a drawing
-// changes only the settings it makes, and everything else stays from earlier drawings.
+// With the time axis on, the same series stand at their records' UTC times (seconds since 1970
+// on a date-time axis), so passes hours apart sit apart; records without a readable time are
+// left out. Like the chart control it stands in for, it keeps its settings between drawings: a
+// drawing changes only the settings it makes, and everything else stays from earlier drawings.
 #pragma once
 
 #include <QColor>
@@ -21,6 +23,7 @@
 #include "ui/chart/chart_rules.h"
 
 class QCustomPlot;
+class QCPAxisTickerDateTime;
 class QCPBarsGroup;
 
 namespace nimbra::ui {
@@ -52,6 +55,13 @@ class ChartView : public QWidget {
     // (none: no marks); the owner keeps them alive. Redraw() shows changed limits.
     void SetLimits(const LimitSet* limits) { limits_ = limits; }
     void Redraw() { Render(); }
+
+    // The record rows (the default) or the records' UTC times along the horizontal axis.
+    void SetTimeAxis(bool on);
+    bool TimeAxis() const { return timeAxis_; }
+    // Where each row stands on the horizontal axis: its row number, or its time in seconds since
+    // 1970 on the time axis (NaN: left out).
+    const std::vector<double>& Keys() const { return keys_; }
 
     // Back to the whole range of rows after zooming or panning (also on a double click).
     void ShowWholeRange();
@@ -94,6 +104,7 @@ class ChartView : public QWidget {
 
     QCustomPlot* plot_;
     QSharedPointer<RowTicker> ticker_;
+    QSharedPointer<QCPAxisTickerDateTime> timeTicker_;
     QCPBarsGroup* barsGroup_ = nullptr;
 
     // Settings held between drawings.
@@ -107,9 +118,13 @@ class ChartView : public QWidget {
     std::array<std::vector<double>, kMaxSeries> grid_;
     std::shared_ptr<RowLabelTexts> rowLabels_;
     SortedPointList sorted_;
-    double barWidthRows_ = 0.8;
+    double barWidthRows_ = 0.8;  // in key units: rows, or seconds on the time axis
     const LimitSet* limits_ = nullptr;
     std::array<int, kMaxSeries> parameters_{-1, -1, -1};  // charted in each series
+    bool timeAxis_ = false;
+    std::vector<double> times_;  // each row's time in seconds since 1970, NaN when unreadable
+    std::vector<double> keys_;   // each row's key as drawn
+    double wholeLower_ = 0.5, wholeUpper_ = 1.5, narrowest_ = 2;  // the zoom's bounds
 };
 
 }  // namespace nimbra::ui

@@ -10,6 +10,7 @@
 #include "ui/chart/chart_view.h"
 #include "ui/chart/key_state_tracker.h"
 #include "ui/chart/screenshot.h"
+#include "ui/chart/time_axis_option.h"
 #include "ui/window/form1.h"
 #include "ui/window/look.h"
 
@@ -19,6 +20,7 @@ void AttachChartsAndScreenshot(Form1& form) {
     auto* chart = new ChartView;
     form.ReplaceChart(chart);
     chart->SetLimits(&form.Limits());
+    AddTimeAxisOption(*chart);
     form.limitsChanged = [chart] { chart->Redraw(); };
     auto* keys = new KeyStateTracker(&form);
     keys->Install();
