@@ -3,6 +3,7 @@
 // from the connection to the program's exit, and its peak memory.
 // Usage: live_bench [FRAMES...]   (default: 50000 360000)
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,6 @@ int Listen(int& port) {
 }
 
 void RunOne(long frames) {
-    const auto capture = nimbra::gen::GenerateCapture(nimbra::CaptureKind::Kiss, frames, 3);
     int port = 0;
     const int listener = Listen(port);
     const std::string dir =
@@ -41,6 +42,15 @@ void RunOne(long frames) {
             .string();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    // The capture is served from a file: a child forked while this process held it in memory
+    // would count it in its own peak.
+    const std::string served = dir + "/served.kss";
+    {
+        std::ofstream out(served, std::ios::binary);
+        const auto capture = nimbra::gen::GenerateCapture(nimbra::CaptureKind::Kiss, frames, 3);
+        out.write(capture.bytes.data(), static_cast<std::streamsize>(capture.bytes.size()));
+    }
+    malloc_trim(0);
     std::fflush(stdout);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -54,11 +64,19 @@ void RunOne(long frames) {
     }
     const int client = ::accept(listener, nullptr, nullptr);
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t at = 0; at < capture.bytes.size();) {
-        const ssize_t n = ::send(client, capture.bytes.data() + at, capture.bytes.size() - at,
-                                 MSG_NOSIGNAL);
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
+    std::ifstream in(served, std::ios::binary);
+    std::vector<char> piece(1 << 20);
+    for (bool open = true; open && in.read(piece.data(), static_cast<std::streamsize>(piece.size()))
+                                          .gcount() > 0;) {
+        const auto size = static_cast<std::size_t>(in.gcount());
+        for (std::size_t at = 0; at < size;) {
+            const ssize_t n = ::send(client, piece.data() + at, size - at, MSG_NOSIGNAL);
+            if (n <= 0) {
+                open = false;
+                break;
+            }
+            at += static_cast<std::size_t>(n);
+        }
     }
     ::close(client);
     int status = 0;

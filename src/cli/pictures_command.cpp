@@ -7,6 +7,7 @@ namespace nimbra::cli {
 
 void PreparePictures(const Options& options, DecoderState& state) {
     state.Pictures.SetFolder(options.picturesDir);
+    state.Pictures.SetEnabled(!options.picturesDir.empty());
 }
 
 bool ReportPictures(const Options& options, DecoderState& state, std::ostream& out,

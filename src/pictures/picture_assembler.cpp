@@ -127,6 +127,7 @@ int PictureAssembler::TargetFor(const std::optional<ReceptionTime>& now) const {
 }
 
 void PictureAssembler::AddChunk(int number, std::string_view data, std::string_view time) {
+    if (!enabled_) return;
     data = data.substr(0, Picture::kChunkSize);
     if (number < 0 || number > Picture::kLastChunk) {
         if (current_ < 0) {

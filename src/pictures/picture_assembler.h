@@ -29,6 +29,9 @@ class PictureAssembler {
     // Where the picture files go; created at the first write. Empty: no files are written.
     void SetFolder(std::string folder);
     const std::string& Folder() const { return folder_; }
+    // Off: chunks are not assembled at all (a command-line run that writes no pictures keeps
+    // none in memory). On by default.
+    void SetEnabled(bool on) { enabled_ = on; }
 
     // Files one image chunk (its 128 data bytes) received at `time`, the capture's
     // "YYYY-MM-DD HH:MM:SS" in UTC (anything else counts as no time). Any source of frames calls
@@ -71,6 +74,7 @@ class PictureAssembler {
     std::string FreeName(const Picture& picture);
 
     std::string folder_;
+    bool enabled_ = true;
     std::vector<Picture> pictures_;
     int current_ = -1;
     // Chunk number and bytes -> the pictures holding them, to recognise copies.

@@ -156,6 +156,14 @@ TEST_F(PictureScenarios, BadChunks) {
     EXPECT_EQ(stray.StrayChunks(), 1);
     EXPECT_TRUE(stray.Pictures().empty());
 
+    // Switched off, an assembler keeps nothing at all.
+    PictureAssembler off;
+    off.SetEnabled(false);
+    off.AddChunk(0, chunks[0][0], test::TimeAt(100));
+    off.AddChunk(2000, chunks[0][1], "");
+    EXPECT_TRUE(off.Pictures().empty());
+    EXPECT_EQ(off.StrayChunks(), 0);
+
     // A chunk 0 without the start marker is kept, and the picture is never complete.
     chunks[0][0][0] = 'X';
     const PictureAssembler noStart = Run(Pass(0, N(0)));
