@@ -18,9 +18,8 @@ LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::s
     if (kind == CaptureKind::Satnogs) {
         // The reader first finds every line, touching the whole file, then handles the lines
         // from the last one: all is released once, then what lies behind as it goes.
-        bool first = true;
-        hooks.onCsvLine = [&](std::int64_t) {
-            if (first) file.Release(0, bytes.size());
+        hooks.onCsvLine = [&file, size = bytes.size(), first = true](std::int64_t) mutable {
+            if (first) file.Release(0, size);
             first = false;
         };
         hooks.onProgress = [&](std::size_t left, std::size_t total) {
