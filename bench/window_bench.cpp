@@ -396,7 +396,7 @@ LoadRun TimeOneLoad(const QTemporaryDir& root, CaptureKind kind, const QStringLi
     return run;
 }
 
-const char* KindName(CaptureKind kind) {
+const char* KindCaption(CaptureKind kind) {
     switch (kind) {
         case CaptureKind::Kiss:
             return "KISS";
@@ -473,7 +473,7 @@ void Load(Run& run, CaptureKind kind) {
     const QString path = CaptureFile(run, kind, capture);
     char name[120];
     std::snprintf(name, sizeof name, "(b) load %ld frames %s (%ldB %ldW %ldI)", kFrames,
-                  KindName(kind), capture.beacons, capture.wods, capture.images);
+                  KindCaption(kind), capture.beacons, capture.wods, capture.images);
     Figure load{name};
     load.target = "< 1500";
     load.limit = 1500;

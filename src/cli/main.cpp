@@ -73,18 +73,6 @@ int UsageError(const std::string& why) {
     return 2;
 }
 
-const char* KindName(CaptureKind kind) {
-    switch (kind) {
-        case CaptureKind::Kiss:
-            return "kiss";
-        case CaptureKind::Text:
-            return "text";
-        case CaptureKind::Satnogs:
-            return "satnogs";
-    }
-    return "";
-}
-
 // Collects what the run does and says it as it goes: written files on stdout (text mode, not
 // quiet), errors on stderr always.
 class Reporter {

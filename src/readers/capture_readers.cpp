@@ -53,6 +53,18 @@ std::optional<CaptureKind> KindFromName(const std::string& name) {
     return std::nullopt;
 }
 
+const char* KindName(CaptureKind kind) {
+    switch (kind) {
+        case CaptureKind::Kiss:
+            return "kiss";
+        case CaptureKind::Text:
+            return "text";
+        case CaptureKind::Satnogs:
+            return "satnogs";
+    }
+    return "";
+}
+
 LoadResult LoadKissFile(DecoderState& state, const std::string& path, const LoadHooks& hooks) {
     return LoadWith(ReadKissBytes, state, path, hooks);
 }

@@ -34,6 +34,8 @@ enum class CaptureKind { Kiss, Text, Satnogs };
 std::optional<CaptureKind> KindFromExtension(const std::string& path);
 // "kiss", "text", "satnogs".
 std::optional<CaptureKind> KindFromName(const std::string& name);
+// The name KindFromName reads: "kiss", "text" or "satnogs".
+const char* KindName(CaptureKind kind);
 
 LoadResult LoadKissFile(DecoderState& state, const std::string& path, const LoadHooks& hooks = {});
 LoadResult LoadTextFile(DecoderState& state, const std::string& path, const LoadHooks& hooks = {});
