@@ -116,8 +116,9 @@ int main(int argc, char** argv) {
         const double seconds = Since(start), cpuSeconds = CpuSeconds() - cpu;
         archive.reset();  // checkpoints the WAL into the file
         const auto size = static_cast<double>(std::filesystem::file_size(path));
-        std::printf("%10ld %10.3f %12.0f %10.3f %12.0f %10.2f\n", added, seconds, added / seconds,
-                    cpuSeconds, added / cpuSeconds, size / raw);
+        const auto addedCount = static_cast<double>(added);
+        std::printf("%10ld %10.3f %12.0f %10.3f %12.0f %10.2f\n", added, seconds, addedCount / seconds,
+                    cpuSeconds, addedCount / cpuSeconds, size / raw);
     }
 
     // The largest archive loaded back through the decoders.

@@ -2,6 +2,7 @@
 // 1,000,000-frame KISS capture, as a whole process: median wall time and peak memory over
 // several runs. With --gr-satellites it
 // also times gr-satellites reading the same KISS file, as a station would otherwise run it.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +136,8 @@ int main(int argc, char** argv) {
         auto capture = nimbra::gen::GenerateCapture(nimbra::CaptureKind::Kiss, 1000000);
         nimbra::WriteFileAtomically(file, capture.bytes);
         capture = {};
+        // Given back before the child is forked, which would otherwise count it in its peak.
+        malloc_trim(0);
         Run r = Median({NIMBRA_CLI, "--csv", "--log", dir + "/log.txt", "--images", dir + "/img",
                         file},
                        std::min(runs, 3), dir + "/img");
