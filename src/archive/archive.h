@@ -43,6 +43,11 @@ struct ArchiveRange {
     std::vector<std::string> sources;
 };
 
+// The first and last reception time of a range's frames (none when no frame has one).
+struct TimeSpan {
+    std::optional<std::int64_t> firstMs, lastMs;
+};
+
 struct SourceCount {
     std::string source;
     std::int64_t frames = 0;  // receptions with at least one copy from this source
@@ -90,6 +95,8 @@ class Archive {
     // Returns false (and sets Error()) when the archive could not be read.
     bool ForEachFrame(const ArchiveRange& range,
                       const std::function<void(const StoredFrame&)>& each);
+    // The first and last reception time in a range, read from the time index: no frame is read.
+    std::optional<TimeSpan> SpanOf(const ArchiveRange& range);
     std::optional<ArchiveInfo> Info();
     // Every source of a stored frame with its number of copies, by name.
     std::vector<SourceCount> SourcesOf(std::int64_t frameId);

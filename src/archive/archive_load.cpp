@@ -20,15 +20,16 @@ void DecodeReceptions(DecoderState& state, const ReceptionMerger& merger) {
 }
 
 ArchiveLoadResult LoadArchiveRange(DecoderState& state, Archive& archive,
-                                   const ArchiveRange& range) {
+                                   const ArchiveRange& range, bool keepOrigins) {
     ArchiveLoadResult result;
     result.ok = archive.ForEachFrame(range, [&](const StoredFrame& f) {
         const auto beacons = state.Count(Group::Beacon), wods = state.Count(Group::Wod);
         ReplayFrame(state, f.bytes, f.timeMs);
         ++result.frames;
-        if (state.Count(Group::Beacon) > beacons)
+        if (keepOrigins && state.Count(Group::Beacon) > beacons)
             result.beaconOrigins.push_back({f.id, f.timeSource});
-        if (state.Count(Group::Wod) > wods) result.wodOrigins.push_back({f.id, f.timeSource});
+        if (keepOrigins && state.Count(Group::Wod) > wods)
+            result.wodOrigins.push_back({f.id, f.timeSource});
         if (f.timeMs) {
             if (!result.firstMs) result.firstMs = f.timeMs;
             result.lastMs = f.timeMs;
@@ -52,8 +53,12 @@ std::string ProvenanceText(Archive& archive, const ArchiveLoadResult::Origin& or
 }
 
 std::string ArchiveLoadName(const ArchiveRange& range, const ArchiveLoadResult& loaded) {
-    const auto first = range.fromMs ? range.fromMs : loaded.firstMs;
-    const auto last = range.toMs ? range.toMs : loaded.lastMs;
+    return ArchiveLoadName(range, TimeSpan{loaded.firstMs, loaded.lastMs});
+}
+
+std::string ArchiveLoadName(const ArchiveRange& range, const TimeSpan& found) {
+    const auto first = range.fromMs ? range.fromMs : found.firstMs;
+    const auto last = range.toMs ? range.toMs : found.lastMs;
     if (!first || !last) return "nimbra_archive";
     return "nimbra_archive_" + Day(*first) + "_" + Day(*last);
 }

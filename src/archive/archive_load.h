@@ -31,9 +31,10 @@ struct ArchiveLoadResult {
     std::vector<Origin> beaconOrigins, wodOrigins;
 };
 
-// Decodes the frames of `range` (see ArchiveRange).
+// Decodes the frames of `range` (see ArchiveRange). Without `keepOrigins` the result holds no
+// entry per record, so a load streamed to its outputs does not grow with the range.
 ArchiveLoadResult LoadArchiveRange(DecoderState& state, Archive& archive,
-                                   const ArchiveRange& range);
+                                   const ArchiveRange& range, bool keepOrigins = true);
 
 // Where a record came from: "KISS time frame; station-a.csv, station-b.csv: 2 copies" (the
 // sources by file name).
@@ -42,5 +43,7 @@ std::string ProvenanceText(Archive& archive, const ArchiveLoadResult::Origin& or
 // "nimbra_archive_YYYYMMDD_YYYYMMDD": the range's first and last day, each end taken from the
 // frames loaded where the range leaves it open ("nimbra_archive" without any time).
 std::string ArchiveLoadName(const ArchiveRange& range, const ArchiveLoadResult& loaded);
+// The same from the range's span, before anything is loaded (Archive::SpanOf).
+std::string ArchiveLoadName(const ArchiveRange& range, const TimeSpan& found);
 
 }  // namespace nimbra
