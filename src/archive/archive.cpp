@@ -75,7 +75,11 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
         } else {
             // WAL: a window may read while a command line adds. NORMAL syncing loses nothing
             // committed when a process dies, only the last batches on a power cut.
+            // Large pages: the batches are large blobs, and each page is a write of its own
+            // (set before the first table; an existing archive keeps its page size).
+            db.Exec("PRAGMA page_size=65536");
             db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+            db.Exec("PRAGMA cache_size=-16384");  // 16 MiB: pages are reused, not reallocated
             archive_schema::CreateOrMigrate(db);
         }
         if (options.maxBytes > 0) {
@@ -130,8 +134,7 @@ void Archive::Refresh() {
         for (std::size_t i = 0; i + BatchEntry::kSize <= keys.size(); i += BatchEntry::kSize)
             index_.Apply(BatchEntry::Read(keys.data() + i),
                          batch * kEntriesPerBatch +
-                             static_cast<std::int64_t>(i / BatchEntry::kSize),
-                         batch);
+                             static_cast<std::int64_t>(i / BatchEntry::kSize));
         lastBatch_ = batch;
     }
     sourceNames_.clear();
@@ -184,16 +187,17 @@ std::int64_t Archive::SourceId(const std::string& source) {
 }
 
 std::string_view Archive::BytesOf(const ArchiveIndex::Reception& r) {
-    if (batch_ && r.batch == writer_->PendingBatch())
+    const std::int64_t batch = r.Batch();
+    if (batch_ && batch == writer_->PendingBatch())
         return writer_->PendingBytes(r.offset, r.length);
-    if (r.batch != bytesBatch_) {
+    if (batch != bytesBatch_) {
         // Copies mostly follow the receptions they copy: one batch held covers most look-ups.
         bytesBatch_ = -1;
         sql::Statement read(*db_, "SELECT bytes FROM batches WHERE id = ?1");
-        read.Bind(1, r.batch);
+        read.Bind(1, batch);
         if (!read.Step()) return {};
         batchBytes_.assign(read.Blob(0));
-        bytesBatch_ = r.batch;
+        bytesBatch_ = batch;
     }
     return std::string_view(batchBytes_).substr(r.offset, r.length);
 }
@@ -213,7 +217,7 @@ AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source) {
 
         const ArchiveIndex::Reception* known = nullptr;
         index_.ForEachWithHash(hash, [&](const ArchiveIndex::Reception& r) {
-            if (r.length == frame.bytes.size() && SameReception(kind, frame.timeMs, r.timeMs) &&
+            if (r.length == frame.bytes.size() && SameReception(kind, frame.timeMs, r.Time()) &&
                 BytesOf(r) == frame.bytes)
                 known = &r;
             return known == nullptr;
@@ -231,13 +235,13 @@ AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source) {
                 entry.type = BatchEntry::Type::Copy;
                 entry.hashOrFrame = known->id;
                 const std::int64_t id = writer_->Append(entry);
-                index_.Apply(entry, id, id / kEntriesPerBatch);
+                index_.Apply(entry, id);
             }
         } else {
             entry.type = BatchEntry::Type::Reception;
             entry.hashOrFrame = hash;
             const std::int64_t id = writer_->Append(entry, frame.bytes);
-            index_.Apply(entry, id, id / kEntriesPerBatch);
+            index_.Apply(entry, id);
         }
         if (++inBatch_ >= kBatchFrames && !Commit()) return AddOutcome::Failed;
         return known ? AddOutcome::Known : AddOutcome::New;

@@ -93,6 +93,9 @@ class Archive {
     AddOutcome Add(const ReceivedFrame& frame, const std::string& source);
     bool Commit();
     const std::string& Error() const { return error_; }
+    // Names a frame that will be added a few frames later: the memory its look-up needs is
+    // fetched while the frames before it are added. Only a hint; many frames in a row gain.
+    void LookAhead(std::string_view bytes) const { index_.Prefetch(FrameHash(bytes)); }
 
     // The frames of a range: by reception time, then those without one, in the order stored.
     // Returns false (and sets Error()) when the archive could not be read.
@@ -105,7 +108,7 @@ class Archive {
     std::vector<SourceCount> SourcesOf(std::int64_t frameId);
 
     // Frames added since the last commit are made durable every this many frames.
-    static constexpr std::int64_t kBatchFrames = 100'000;
+    static constexpr std::int64_t kBatchFrames = 32'768;
 
   private:
     Archive() = default;

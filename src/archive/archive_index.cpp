@@ -2,7 +2,11 @@
 #include "archive/archive_index.h"
 
 #include <algorithm>
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "archive/duplicate_rule.h"
 
@@ -71,65 +75,94 @@ std::int64_t FrameHash(std::string_view bytes) {
     return static_cast<std::int64_t>(Mix(h));
 }
 
+void* HugePageMemory::Allocate(std::size_t bytes) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    if (bytes < kHuge) {
+        void* p = std::malloc(bytes);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    bytes = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* p = std::aligned_alloc(kHuge, bytes);
+    if (!p) throw std::bad_alloc();
+    ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without huge pages all works as before
+    return p;
+}
+
+void HugePageMemory::Free(void* p) {
+    std::free(p);
+}
+
 void ArchiveIndex::Clear() {
     receptions_.clear();
     copies_.clear();
-    slots_.clear();
-}
-
-std::size_t ArchiveIndex::SlotOf(std::int64_t hash) const {
-    return static_cast<std::size_t>(hash) & (slots_.size() - 1);
+    slots_ = {};
+    slotMemory_.reset();
 }
 
 void ArchiveIndex::Insert(std::int64_t hash, std::int32_t index) {
     if ((receptions_.size() + 1) * 2 > slots_.size()) {
-        std::vector<Slot> old(std::max<std::size_t>(1024, slots_.size() * 2), Slot{0, -1});
-        old.swap(slots_);
+        const std::size_t size = std::max<std::size_t>(1024, slots_.size() * 2);
+        std::unique_ptr<void, HugePageMemory::Deleter> memory(
+            HugePageMemory::Allocate(size * sizeof(Slot)));
+        const std::span<Slot> old = slots_;
+        slots_ = {static_cast<Slot*>(memory.get()), size};
+        std::fill(slots_.begin(), slots_.end(), Slot{0, -1});
+        memory.swap(slotMemory_);  // the old table goes when `memory` does, after the moves
         for (const Slot& s : old)
-            if (s.index >= 0) Insert(s.hash, s.index);
+            if (s.index >= 0) Insert(receptions_[static_cast<std::size_t>(s.index)].hash, s.index);
     }
     std::size_t at = SlotOf(hash);
     while (slots_[at].index >= 0)
         at = (at + 1) & (slots_.size() - 1);
-    slots_[at] = {hash, index};
+    slots_[at] = {static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32), index};
+}
+
+ArchiveIndex::Reception* ArchiveIndex::FindMutable(std::int64_t id) {
+    // Receptions are in id order.
+    std::size_t low = 0, high = receptions_.size();
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (receptions_[mid].id < id)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < receptions_.size() && receptions_[low].id == id ? &receptions_[low] : nullptr;
 }
 
 const ArchiveIndex::Reception* ArchiveIndex::Find(std::int64_t id) const {
-    // Receptions are in id order.
-    auto at = std::lower_bound(receptions_.begin(), receptions_.end(), id,
-                               [](const Reception& r, std::int64_t v) { return r.id < v; });
-    return at != receptions_.end() && at->id == id ? &*at : nullptr;
+    return const_cast<ArchiveIndex*>(this)->FindMutable(id);
 }
 
 bool ArchiveIndex::HasCopy(const Reception& r, std::uint32_t sourceId,
                            std::optional<std::int64_t> timeMs) const {
-    for (auto c = r.firstCopy; c >= 0; c = copies_[static_cast<std::size_t>(c)].next) {
-        const Copy& copy = copies_[static_cast<std::size_t>(c)];
-        if (copy.sourceId == sourceId && copy.timeMs == timeMs) return true;
-    }
-    return false;
+    const std::int64_t time = timeMs.value_or(kNoTime);
+    bool found = false;
+    ForEachCopy(r, [&](std::uint32_t s, std::int64_t t) {
+        found = found || (s == sourceId && t == time);
+    });
+    return found;
 }
 
-void ArchiveIndex::Apply(const BatchEntry& e, std::int64_t id, std::int64_t batch) {
+void ArchiveIndex::Apply(const BatchEntry& e, std::int64_t id) {
+    const std::int64_t time = e.timeMs.value_or(kNoTime);
     if (e.type == BatchEntry::Type::Reception) {
+        copies_.push_back({time, e.sourceId, -1});
         const auto index = static_cast<std::int32_t>(receptions_.size());
-        receptions_.push_back({id, e.hashOrFrame, e.timeMs, batch, e.offset, e.length,
-                               e.timeSource, e.kind, e.sourceId, -1});
+        receptions_.push_back({id, e.hashOrFrame, time, e.offset, e.length, e.sourceId,
+                               static_cast<std::int32_t>(copies_.size() - 1), e.timeSource,
+                               e.kind});
         Insert(e.hashOrFrame, index);
-        // The reception entry is its first copy.
-        copies_.push_back({e.sourceId, e.timeMs, -1});
-        receptions_.back().firstCopy = static_cast<std::int32_t>(copies_.size() - 1);
         return;
     }
-    auto it = std::lower_bound(receptions_.begin(), receptions_.end(), e.hashOrFrame,
-                               [](const Reception& r, std::int64_t v) { return r.id < v; });
-    if (it == receptions_.end() || it->id != e.hashOrFrame) return;
-    Reception& r = *it;
-    copies_.push_back({e.sourceId, e.timeMs, r.firstCopy});
-    r.firstCopy = static_cast<std::int32_t>(copies_.size() - 1);
-    if (EarlierTime(e.timeMs, r.timeMs)) {
-        r.timeMs = e.timeMs;
-        r.timeSource = e.timeSource;
+    Reception* r = FindMutable(e.hashOrFrame);
+    if (!r) return;
+    copies_.push_back({time, e.sourceId, r->firstCopy});
+    r->firstCopy = static_cast<std::int32_t>(copies_.size() - 1);
+    if (EarlierTime(e.timeMs, r->Time())) {
+        r->timeMs = time;
+        r->timeSource = e.timeSource;
     }
 }
 

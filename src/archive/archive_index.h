@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,44 +41,99 @@ std::int64_t FrameHash(std::string_view bytes);
 // Frame ids number the entries in the order stored: batch id * kEntriesPerBatch + entry.
 inline constexpr std::int64_t kEntriesPerBatch = 4096;
 
+// Memory for the index's large arrays, in 2 MiB-aligned pieces the kernel may back with huge
+// pages: an index of a million receptions then costs a few dozen page faults rather than tens
+// of thousands, and its random look-ups miss the TLB far less.
+struct HugePageMemory {
+    static void* Allocate(std::size_t bytes);
+    static void Free(void* p);
+    struct Deleter {
+        void operator()(void* p) const { Free(p); }
+    };
+};
+
+// Entries kept in blocks that never move: the index grows without copying what it holds, and
+// touches each page of memory once. T must be trivially copyable.
+template <typename T>
+class BlockList {
+  public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t i) { return Block(i >> kShift)[i & (kBlock - 1)]; }
+    const T& operator[](std::size_t i) const {
+        return const_cast<BlockList*>(this)->Block(i >> kShift)[i & (kBlock - 1)];
+    }
+    void push_back(const T& value) {
+        if ((size_ >> kShift) == blocks_.size())
+            blocks_.emplace_back(HugePageMemory::Allocate(kBlock * sizeof(T)));
+        (*this)[size_++] = value;
+    }
+    void clear() {
+        blocks_.clear();
+        size_ = 0;
+    }
+
+  private:
+    static constexpr std::size_t kShift = 16, kBlock = std::size_t{1} << kShift;
+    T* Block(std::size_t b) { return static_cast<T*>(blocks_[b].get()); }
+    std::vector<std::unique_ptr<void, HugePageMemory::Deleter>> blocks_;
+    std::size_t size_ = 0;
+};
+
 class ArchiveIndex {
   public:
+    static constexpr std::int64_t kNoTime = INT64_MIN;
+
     struct Reception {
         std::int64_t id;  // the frame id of its reception entry
         std::int64_t hash;
-        std::optional<std::int64_t> timeMs;  // the earliest copy's
-        std::int64_t batch;
-        std::uint32_t offset;
-        std::uint32_t length;
-        TimeSource timeSource;  // the earliest copy's
+        std::int64_t timeMs;  // the earliest copy's (kNoTime: none)
+        std::uint32_t offset, length;
+        std::uint32_t sourceId;  // of the reception entry
+        std::int32_t firstCopy;  // into the copies, newest first; the reception entry is one
+        TimeSource timeSource;   // the earliest copy's
         FrameKind kind;
-        std::uint32_t sourceId;      // of the reception entry
-        std::int32_t firstCopy = -1;  // into copies, newest first
-    };
-    struct Copy {
-        std::uint32_t sourceId;
-        std::optional<std::int64_t> timeMs;
-        std::int32_t next;  // the next older copy of the same reception, -1 at the end
+
+        std::optional<std::int64_t> Time() const {
+            return timeMs == kNoTime ? std::nullopt : std::optional<std::int64_t>(timeMs);
+        }
+        std::int64_t Batch() const { return id / kEntriesPerBatch; }
     };
 
     void Clear();
     std::size_t Size() const { return receptions_.size(); }
-    const std::vector<Reception>& Receptions() const { return receptions_; }
-    const std::vector<Copy>& Copies() const { return copies_; }
+    const Reception& At(std::size_t i) const { return receptions_[i]; }
 
-    // Applies one stored entry (in the order stored). `id` is the entry's frame id, `batch` its
-    // batch. A copy of a frame the index does not hold is ignored.
-    void Apply(const BatchEntry& entry, std::int64_t id, std::int64_t batch);
+    // Applies one stored entry (in the order stored); `id` is its frame id. A copy of a frame
+    // the index does not hold is ignored.
+    void Apply(const BatchEntry& entry, std::int64_t id);
 
-    // The receptions with this hash, oldest first.
+    // The receptions with this hash, oldest first, until `each` returns false.
     template <typename Each>
     void ForEachWithHash(std::int64_t hash, Each&& each) const {
         if (slots_.empty()) return;
+        const auto tag = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
         for (std::size_t at = SlotOf(hash);; at = (at + 1) & (slots_.size() - 1)) {
             const Slot& s = slots_[at];
             if (s.index < 0) return;
-            if (s.hash == hash && !each(receptions_[static_cast<std::size_t>(s.index)])) return;
+            if (s.tag != tag) continue;
+            const Reception& r = receptions_[static_cast<std::size_t>(s.index)];
+            if (r.hash == hash && !each(r)) return;
         }
+    }
+    // Calls `each(sourceId, timeMs)` for every copy of a reception, the reception entry
+    // included, newest first.
+    template <typename Each>
+    void ForEachCopy(const Reception& r, Each&& each) const {
+        for (auto c = r.firstCopy; c >= 0;) {
+            const Copy& copy = copies_[static_cast<std::size_t>(c)];
+            each(copy.sourceId, copy.timeMs);
+            c = copy.next;
+        }
+    }
+    // Fetches the slot a look-up of `hash` starts at into the cache.
+    void Prefetch(std::int64_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(hash)]);
     }
     // A reception by frame id (nullptr when unknown).
     const Reception* Find(std::int64_t id) const;
@@ -85,16 +142,26 @@ class ArchiveIndex {
                  std::optional<std::int64_t> timeMs) const;
 
   private:
+    struct Copy {
+        std::int64_t timeMs;  // kNoTime: none
+        std::uint32_t sourceId;
+        std::int32_t next;  // the next older copy of the same reception, -1 at the end
+    };
     struct Slot {
-        std::int64_t hash;
+        std::uint32_t tag;   // the hash's upper half
         std::int32_t index;  // into receptions_, -1 for a free slot
     };
-    std::size_t SlotOf(std::int64_t hash) const;
+    std::size_t SlotOf(std::int64_t hash) const {
+        return static_cast<std::size_t>(hash) & (slots_.size() - 1);
+    }
     void Insert(std::int64_t hash, std::int32_t index);
+    Reception* FindMutable(std::int64_t id);
 
-    std::vector<Reception> receptions_;  // by id
-    std::vector<Copy> copies_;
-    std::vector<Slot> slots_;  // open addressing, at most half full
+    BlockList<Reception> receptions_;  // by id
+    BlockList<Copy> copies_;
+    // Open addressing, at most half full.
+    std::unique_ptr<void, HugePageMemory::Deleter> slotMemory_;
+    std::span<Slot> slots_;
 };
 
 }  // namespace nimbra

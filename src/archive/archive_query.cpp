@@ -17,9 +17,9 @@ using Reception = ArchiveIndex::Reception;
 constexpr std::size_t kPiece = 65536;
 
 bool InRange(const Reception& r, const ArchiveRange& range) {
-    if (!r.timeMs) return !range.fromMs && !range.toMs;
-    return *r.timeMs >= range.fromMs.value_or(INT64_MIN) &&
-           *r.timeMs <= range.toMs.value_or(INT64_MAX);
+    if (!r.Time()) return !range.fromMs && !range.toMs;
+    return r.timeMs >= range.fromMs.value_or(INT64_MIN) &&
+           r.timeMs <= range.toMs.value_or(INT64_MAX);
 }
 
 // The receptions of a range with a copy from one of `sources` (all when it is empty).
@@ -30,20 +30,21 @@ std::vector<const Reception*> Select(const ArchiveIndex& index, const ArchiveRan
         for (const auto& s : range.sources)
             if (names[id] == s) chosen[id] = true;
     std::vector<const Reception*> out;
-    for (const Reception& r : index.Receptions()) {
+    for (std::size_t i = 0; i < index.Size(); ++i) {
+        const Reception& r = index.At(i);
         if (!InRange(r, range)) continue;
         bool from = range.sources.empty();
-        for (auto c = r.firstCopy; !from && c >= 0;
-             c = index.Copies()[static_cast<std::size_t>(c)].next) {
-            const auto source = index.Copies()[static_cast<std::size_t>(c)].sourceId;
-            from = source < chosen.size() && chosen[source];
-        }
+        if (!from)
+            index.ForEachCopy(r, [&](std::uint32_t source, std::int64_t) {
+                from = from || (source < chosen.size() && chosen[source]);
+            });
         if (from) out.push_back(&r);
     }
     // By reception time, then in the order stored; those without a time last.
     std::stable_sort(out.begin(), out.end(), [](const Reception* a, const Reception* b) {
-        if (!a->timeMs || !b->timeMs) return a->timeMs.has_value() && !b->timeMs.has_value();
-        return *a->timeMs < *b->timeMs;
+        const bool timedA = a->Time().has_value(), timedB = b->Time().has_value();
+        if (!timedA || !timedB) return timedA && !timedB;
+        return a->timeMs < b->timeMs;
     });
     return out;
 }
@@ -66,7 +67,7 @@ bool Archive::ForEachFrame(const ArchiveRange& range,
             byBatch.resize(n);
             std::iota(byBatch.begin(), byBatch.end(), std::size_t{0});
             std::sort(byBatch.begin(), byBatch.end(), [&](std::size_t a, std::size_t b) {
-                return order[start + a]->batch < order[start + b]->batch;
+                return order[start + a]->id < order[start + b]->id;
             });
             piece.clear();
             at.assign(n, 0);
@@ -74,11 +75,11 @@ bool Archive::ForEachFrame(const ArchiveRange& range,
             std::string_view blob;
             for (std::size_t i : byBatch) {
                 const Reception& r = *order[start + i];
-                if (r.batch != held) {
+                if (r.Batch() != held) {
                     read.Reset();
-                    read.Bind(1, r.batch);
+                    read.Bind(1, r.Batch());
                     blob = read.Step() ? read.Blob(0) : std::string_view();
-                    held = r.batch;
+                    held = r.Batch();
                 }
                 at[i] = piece.size();
                 piece.append(blob.substr(std::min<std::size_t>(r.offset, blob.size()), r.length));
@@ -88,7 +89,7 @@ bool Archive::ForEachFrame(const ArchiveRange& range,
                 const Reception& r = *order[start + i];
                 frame.id = r.id;
                 frame.bytes.assign(piece, at[i], r.length);
-                frame.timeMs = r.timeMs;
+                frame.timeMs = r.Time();
                 frame.timeSource = r.timeSource;
                 frame.kind = r.kind;
                 each(frame);
@@ -107,9 +108,9 @@ std::optional<TimeSpan> Archive::SpanOf(const ArchiveRange& range) {
         Refresh();
         TimeSpan span;
         for (const Reception* r : Select(index_, range, sourceNames_)) {
-            if (!r->timeMs) break;  // the untimed come last
-            if (!span.firstMs) span.firstMs = r->timeMs;
-            span.lastMs = r->timeMs;
+            if (!r->Time()) break;  // the untimed come last
+            if (!span.firstMs) span.firstMs = r->Time();
+            span.lastMs = r->Time();
         }
         return span;
     } catch (const sql::SqliteError& e) {
@@ -125,21 +126,20 @@ std::optional<ArchiveInfo> Archive::Info() {
         ArchiveInfo info;
         std::vector<SourceCount> bySource(sourceNames_.size());
         std::vector<std::int64_t> lastCounted(sourceNames_.size(), -1);
-        for (const Reception& r : index_.Receptions()) {
+        for (std::size_t i = 0; i < index_.Size(); ++i) {
+            const Reception& r = index_.At(i);
             const auto k = static_cast<int>(r.kind);
             if (k >= 0 && k < 4) ++info.framesByKind[k];
-            if (r.timeMs) {
-                if (!info.firstMs || *r.timeMs < *info.firstMs) info.firstMs = r.timeMs;
-                if (!info.lastMs || *r.timeMs > *info.lastMs) info.lastMs = r.timeMs;
+            if (r.Time()) {
+                if (!info.firstMs || r.timeMs < *info.firstMs) info.firstMs = r.timeMs;
+                if (!info.lastMs || r.timeMs > *info.lastMs) info.lastMs = r.timeMs;
             }
-            for (auto c = r.firstCopy; c >= 0;
-                 c = index_.Copies()[static_cast<std::size_t>(c)].next) {
-                const auto s = index_.Copies()[static_cast<std::size_t>(c)].sourceId;
-                if (s >= bySource.size()) continue;
+            index_.ForEachCopy(r, [&](std::uint32_t s, std::int64_t) {
+                if (s >= bySource.size()) return;
                 ++bySource[s].copies;
                 if (lastCounted[s] != r.id) ++bySource[s].frames;
                 lastCounted[s] = r.id;
-            }
+            });
         }
         for (std::size_t s = 0; s < bySource.size(); ++s) {
             if (bySource[s].copies == 0) continue;
@@ -161,15 +161,13 @@ std::vector<SourceCount> Archive::SourcesOf(std::int64_t frameId) {
         Refresh();
         const Reception* r = index_.Find(frameId);
         if (!r) return out;
-        for (auto c = r->firstCopy; c >= 0;
-             c = index_.Copies()[static_cast<std::size_t>(c)].next) {
-            const auto s = index_.Copies()[static_cast<std::size_t>(c)].sourceId;
-            const std::string& name = s < sourceNames_.size() ? sourceNames_[s] : std::string();
+        index_.ForEachCopy(*r, [&](std::uint32_t s, std::int64_t) {
+            const std::string name = s < sourceNames_.size() ? sourceNames_[s] : std::string();
             auto at = std::find_if(out.begin(), out.end(),
                                    [&](const SourceCount& sc) { return sc.source == name; });
             if (at == out.end()) at = out.insert(out.end(), {name, 1, 0});
             ++at->copies;
-        }
+        });
         std::sort(out.begin(), out.end(),
                   [](const SourceCount& a, const SourceCount& b) { return a.source < b.source; });
     } catch (const sql::SqliteError& e) {
