@@ -80,6 +80,9 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
             db.Exec("PRAGMA page_size=65536");
             db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
             db.Exec("PRAGMA cache_size=-16384");  // 16 MiB: pages are reused, not reallocated
+            // Checkpoints every 8 MiB of log while frames are added, on the adding thread, so
+            // that closing the archive has little left to copy.
+            db.Exec("PRAGMA wal_autocheckpoint=128");
             archive_schema::CreateOrMigrate(db);
         }
         if (options.maxBytes > 0) {
