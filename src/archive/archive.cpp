@@ -218,13 +218,10 @@ AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source) {
         const std::int64_t hash = FrameHash(frame.bytes);
         const auto sourceId = static_cast<std::uint32_t>(SourceId(source));
 
-        const ArchiveIndex::Reception* known = nullptr;
-        index_.ForEachWithHash(hash, [&](const ArchiveIndex::Reception& r) {
-            if (r.length == frame.bytes.size() && SameReception(kind, frame.timeMs, r.Time()) &&
-                BytesOf(r) == frame.bytes)
-                known = &r;
-            return known == nullptr;
-        });
+        const ArchiveIndex::Reception* known =
+            index_.FindReception(hash, kind, frame.timeMs, [&](const ArchiveIndex::Reception& r) {
+                return r.length == frame.bytes.size() && BytesOf(r) == frame.bytes;
+            });
 
         BatchEntry entry;
         entry.timeMs = frame.timeMs;

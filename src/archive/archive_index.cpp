@@ -98,10 +98,32 @@ void ArchiveIndex::Clear() {
     copies_.clear();
     slots_ = {};
     slotMemory_.reset();
+    keys_ = 0;
 }
 
-void ArchiveIndex::Insert(std::int64_t hash, std::int32_t index) {
-    if ((receptions_.size() + 1) * 2 > slots_.size()) {
+std::int64_t ArchiveIndex::BucketOf(FrameKind kind, std::int64_t timeMs) {
+    if (kind == FrameKind::Wod || timeMs == kNoTime) return kAnyTime;
+    const std::int64_t minute = timeMs / kSameReceptionMs;
+    return timeMs < 0 && timeMs % kSameReceptionMs != 0 ? minute - 1 : minute;  // floor
+}
+
+std::uint64_t ArchiveIndex::KeyOf(std::int64_t hash, std::int64_t bucket) {
+    return Mix(static_cast<std::uint64_t>(hash) ^
+               (static_cast<std::uint64_t>(bucket) * 0x9e3779b97f4a7c15ull));
+}
+
+void ArchiveIndex::File(std::int64_t hash, std::int64_t bucket, std::int32_t index) {
+    // A reception already filed there need not be filed twice.
+    bool filed = false;
+    ForEachUnder(hash, bucket, [&](const Reception& r) {
+        filed = r.id == receptions_[static_cast<std::size_t>(index)].id;
+        return !filed;
+    });
+    if (!filed) Place(static_cast<std::uint32_t>(KeyOf(hash, bucket)), index);
+}
+
+void ArchiveIndex::Place(std::uint32_t key, std::int32_t index) {
+    if ((keys_ + 1) * 2 > slots_.size()) {
         const std::size_t size = std::max<std::size_t>(1024, slots_.size() * 2);
         std::unique_ptr<void, HugePageMemory::Deleter> memory(
             HugePageMemory::Allocate(size * sizeof(Slot)));
@@ -109,16 +131,18 @@ void ArchiveIndex::Insert(std::int64_t hash, std::int32_t index) {
         slots_ = {static_cast<Slot*>(memory.get()), size};
         std::fill(slots_.begin(), slots_.end(), Slot{0, -1});
         memory.swap(slotMemory_);  // the old table goes when `memory` does, after the moves
+        keys_ = 0;
         for (const Slot& s : old)
-            if (s.index >= 0) Insert(receptions_[static_cast<std::size_t>(s.index)].hash, s.index);
+            if (s.index >= 0) Place(s.key, s.index);
     }
-    std::size_t at = SlotOf(hash);
+    std::size_t at = key & (slots_.size() - 1);
     while (slots_[at].index >= 0)
         at = (at + 1) & (slots_.size() - 1);
-    slots_[at] = {static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32), index};
+    slots_[at] = {key, index};
+    ++keys_;
 }
 
-ArchiveIndex::Reception* ArchiveIndex::FindMutable(std::int64_t id) {
+std::int64_t ArchiveIndex::IndexOf(std::int64_t id) const {
     // Receptions are in id order.
     std::size_t low = 0, high = receptions_.size();
     while (low < high) {
@@ -128,11 +152,13 @@ ArchiveIndex::Reception* ArchiveIndex::FindMutable(std::int64_t id) {
         else
             high = mid;
     }
-    return low < receptions_.size() && receptions_[low].id == id ? &receptions_[low] : nullptr;
+    return low < receptions_.size() && receptions_[low].id == id ? static_cast<std::int64_t>(low)
+                                                                 : -1;
 }
 
 const ArchiveIndex::Reception* ArchiveIndex::Find(std::int64_t id) const {
-    return const_cast<ArchiveIndex*>(this)->FindMutable(id);
+    const auto at = IndexOf(id);
+    return at < 0 ? nullptr : &receptions_[static_cast<std::size_t>(at)];
 }
 
 bool ArchiveIndex::HasCopy(const Reception& r, std::uint32_t sourceId,
@@ -153,16 +179,22 @@ void ArchiveIndex::Apply(const BatchEntry& e, std::int64_t id) {
         receptions_.push_back({id, e.hashOrFrame, time, e.offset, e.length, e.sourceId,
                                static_cast<std::int32_t>(copies_.size() - 1), e.timeSource,
                                e.kind});
-        Insert(e.hashOrFrame, index);
+        bool first = true;
+        ForEachUnder(e.hashOrFrame, kFirst, [&](const Reception&) { return first = false; });
+        if (first) Place(static_cast<std::uint32_t>(KeyOf(e.hashOrFrame, kFirst)), index);
+        File(e.hashOrFrame, BucketOf(e.kind, time), index);
         return;
     }
-    Reception* r = FindMutable(e.hashOrFrame);
-    if (!r) return;
+    const auto at = IndexOf(e.hashOrFrame);
+    if (at < 0) return;
+    Reception* r = &receptions_[static_cast<std::size_t>(at)];
     copies_.push_back({time, e.sourceId, r->firstCopy});
     r->firstCopy = static_cast<std::int32_t>(copies_.size() - 1);
     if (EarlierTime(e.timeMs, r->Time())) {
         r->timeMs = time;
         r->timeSource = e.timeSource;
+        // Later copies are matched against the new time: it is filed under its minute too.
+        File(r->hash, BucketOf(r->kind, time), static_cast<std::int32_t>(at));
     }
 }
 

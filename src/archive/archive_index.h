@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/duplicate_rule.h"
 #include "readers/received_frame.h"
 
 namespace nimbra {
@@ -108,19 +109,14 @@ class ArchiveIndex {
     // the index does not hold is ignored.
     void Apply(const BatchEntry& entry, std::int64_t id);
 
-    // The receptions with this hash, oldest first, until `each` returns false.
-    template <typename Each>
-    void ForEachWithHash(std::int64_t hash, Each&& each) const {
-        if (slots_.empty()) return;
-        const auto tag = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
-        for (std::size_t at = SlotOf(hash);; at = (at + 1) & (slots_.size() - 1)) {
-            const Slot& s = slots_[at];
-            if (s.index < 0) return;
-            if (s.tag != tag) continue;
-            const Reception& r = receptions_[static_cast<std::size_t>(s.index)];
-            if (r.hash == hash && !each(r)) return;
-        }
-    }
+    // The oldest reception `bytes` is a copy of by the duplicate rule (see duplicate_rule.h),
+    // or nullptr. `sameBytes(r)` says whether a reception holds these very bytes (the hash
+    // only narrows the search).
+    template <typename SameBytes>
+    const Reception* FindReception(std::int64_t hash, FrameKind kind,
+                                   std::optional<std::int64_t> timeMs,
+                                   SameBytes&& sameBytes) const;
+
     // Calls `each(sourceId, timeMs)` for every copy of a reception, the reception entry
     // included, newest first.
     template <typename Each>
@@ -133,7 +129,7 @@ class ArchiveIndex {
     }
     // Fetches the slot a look-up of `hash` starts at into the cache.
     void Prefetch(std::int64_t hash) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(hash)]);
+        if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(KeyOf(hash, kFirst))]);
     }
     // A reception by frame id (nullptr when unknown).
     const Reception* Find(std::int64_t id) const;
@@ -147,21 +143,79 @@ class ArchiveIndex {
         std::uint32_t sourceId;
         std::int32_t next;  // the next older copy of the same reception, -1 at the end
     };
+    // A reception is found under several keys, each its hash with a time bucket: the minute of
+    // its reception time (one for each time it has had), kAnyTime for a WOD frame or a frame
+    // without a time, and kFirst for the first reception with its hash. A frame then looks in
+    // at most four places, however often the same bytes were heard before.
+    static constexpr std::int64_t kAnyTime = INT64_MIN, kFirst = INT64_MIN + 1;
+    static std::int64_t BucketOf(FrameKind kind, std::int64_t timeMs);
+    static std::uint64_t KeyOf(std::int64_t hash, std::int64_t bucket);
     struct Slot {
-        std::uint32_t tag;   // the hash's upper half
+        std::uint32_t key;   // the key's low half, which also places the slot
         std::int32_t index;  // into receptions_, -1 for a free slot
     };
-    std::size_t SlotOf(std::int64_t hash) const {
-        return static_cast<std::size_t>(hash) & (slots_.size() - 1);
+    std::size_t SlotOf(std::uint64_t key) const {
+        return static_cast<std::size_t>(key & 0xffffffffu) & (slots_.size() - 1);
     }
-    void Insert(std::int64_t hash, std::int32_t index);
-    Reception* FindMutable(std::int64_t id);
+    // Calls `each(reception)` for the receptions filed under `hash` and `bucket` (and a few
+    // others whose key shares its low half), until it returns false.
+    template <typename Each>
+    void ForEachUnder(std::int64_t hash, std::int64_t bucket, Each&& each) const {
+        if (slots_.empty()) return;
+        const std::uint64_t key = KeyOf(hash, bucket);
+        const auto low = static_cast<std::uint32_t>(key);
+        for (std::size_t at = SlotOf(key);; at = (at + 1) & (slots_.size() - 1)) {
+            const Slot& s = slots_[at];
+            if (s.index < 0) return;
+            if (s.key != low) continue;
+            const Reception& r = receptions_[static_cast<std::size_t>(s.index)];
+            if (r.hash == hash && !each(r)) return;
+        }
+    }
+    void File(std::int64_t hash, std::int64_t bucket, std::int32_t index);
+    void Place(std::uint32_t key, std::int32_t index);
+    std::int64_t IndexOf(std::int64_t id) const;  // in receptions_, -1 when unknown
 
     BlockList<Reception> receptions_;  // by id
     BlockList<Copy> copies_;
+    std::size_t keys_ = 0;  // slots taken
     // Open addressing, at most half full.
     std::unique_ptr<void, HugePageMemory::Deleter> slotMemory_;
     std::span<Slot> slots_;
 };
+
+template <typename SameBytes>
+const ArchiveIndex::Reception* ArchiveIndex::FindReception(std::int64_t hash, FrameKind kind,
+                                                         std::optional<std::int64_t> timeMs,
+                                                         SameBytes&& sameBytes) const {
+    const Reception* found = nullptr;
+    auto consider = [&](const Reception& r) {
+        if ((!found || r.id < found->id) && SameReception(kind, timeMs, r.Time()) && sameBytes(r))
+            found = &r;
+        return true;
+    };
+    if (kind == FrameKind::Wod || !timeMs) {
+        // Any reception of these bytes is one with this frame: the first is the oldest.
+        bool collided = false;
+        ForEachUnder(hash, kFirst, [&](const Reception& r) {
+            if (sameBytes(r)) {
+                found = &r;
+                return false;
+            }
+            collided = true;
+            return true;
+        });
+        if (found || !collided) return found;
+        // The first reception with this hash holds other bytes (a 64-bit collision): every
+        // reception is looked at, oldest first.
+        for (std::size_t i = 0; i < receptions_.size() && !found; ++i)
+            if (receptions_[i].hash == hash) consider(receptions_[i]);
+        return found;
+    }
+    const std::int64_t minute = BucketOf(kind, *timeMs);
+    for (std::int64_t bucket : {minute - 1, minute, minute + 1, kAnyTime})
+        ForEachUnder(hash, bucket, consider);
+    return found;
+}
 
 }  // namespace nimbra

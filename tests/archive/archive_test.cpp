@@ -125,6 +125,43 @@ TEST(Archive, RangesInTimeOrderUntimedLastAndBySource) {
     EXPECT_EQ(info->sources[0].frames, 3);
 }
 
+// The rule holds across minute boundaries, against a time an earlier copy brought, and for a
+// frame heard again and again over days (an identification beacon, say).
+TEST(Archive, SameBytesHeardOftenAreMatchedToTheirOwnReception) {
+    TempDir dir;
+    std::string error;
+    auto a = Archive::Open(dir / "a.sqlite", error);
+    ASSERT_TRUE(a) << error;
+    const std::string id = FrameOf(20, 7);
+    constexpr int kTimes = 3000;
+    for (int i = 0; i < kTimes; ++i)  // every two minutes
+        ASSERT_EQ(a->Add(At(id, kDay + i * 120'000 + 59'999), "a"), AddOutcome::New);
+    EXPECT_EQ(a->Add(At(id, kDay + 1500 * 120'000 + 119'999), "b"), AddOutcome::Known);
+    EXPECT_EQ(a->Add(At(id, std::nullopt), "c"), AddOutcome::Known);  // joins the first
+    // An earlier copy moves a reception's time; a copy near the new time is one with it.
+    const std::string beacon = FrameOf(38, 8);
+    EXPECT_EQ(a->Add(At(beacon, kDay - 100'000), "a"), AddOutcome::New);
+    EXPECT_EQ(a->Add(At(beacon, kDay - 150'000), "b"), AddOutcome::Known);
+    EXPECT_EQ(a->Add(At(beacon, kDay - 205'000), "c"), AddOutcome::Known);
+    ASSERT_TRUE(a->Commit());
+
+    auto frames = AllFrames(*a);
+    ASSERT_EQ(frames.size(), std::size_t{kTimes} + 1);
+    EXPECT_EQ(frames[0].bytes, beacon);
+    EXPECT_EQ(frames[0].timeMs, kDay - 205'000);
+    EXPECT_EQ(a->SourcesOf(frames[0].id).size(), 3u);
+    frames.erase(frames.begin());
+    auto sources = [&](int n) {
+        std::string out;
+        for (const auto& s : a->SourcesOf(frames[static_cast<std::size_t>(n)].id))
+            out += s.source + std::to_string(s.copies);
+        return out;
+    };
+    EXPECT_EQ(sources(0), "a1c1");
+    EXPECT_EQ(sources(1500), "a1b1");
+    EXPECT_EQ(sources(1501), "a1");
+}
+
 TEST(Archive, SchemaIsVersionedAndInWalMode) {
     TempDir dir;
     std::string error;
