@@ -181,8 +181,10 @@ void ArchiveIndex::Apply(const BatchEntry& e, std::int64_t id) {
                                e.kind});
         bool first = true;
         ForEachUnder(e.hashOrFrame, kFirst, [&](const Reception&) { return first = false; });
-        if (first) Place(static_cast<std::uint32_t>(KeyOf(e.hashOrFrame, kFirst)), index);
-        File(e.hashOrFrame, BucketOf(e.kind, time), index);
+        if (first)
+            Place(static_cast<std::uint32_t>(KeyOf(e.hashOrFrame, kFirst)), index);
+        else
+            File(e.hashOrFrame, BucketOf(e.kind, time), index);
         return;
     }
     const auto at = IndexOf(e.hashOrFrame);

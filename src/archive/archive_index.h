@@ -143,10 +143,11 @@ class ArchiveIndex {
         std::uint32_t sourceId;
         std::int32_t next;  // the next older copy of the same reception, -1 at the end
     };
-    // A reception is found under several keys, each its hash with a time bucket: the minute of
-    // its reception time (one for each time it has had), kAnyTime for a WOD frame or a frame
-    // without a time, and kFirst for the first reception with its hash. A frame then looks in
-    // at most four places, however often the same bytes were heard before.
+    // A reception is found under keys made of its hash and a time bucket: kFirst for the first
+    // reception with its hash (most frames are heard once, and cost this one key); the others
+    // under the minute of their reception time (one for each time it has had), or kAnyTime for
+    // a WOD frame or a frame without a time. A frame then looks in at most five places, however
+    // often the same bytes were heard before.
     static constexpr std::int64_t kAnyTime = INT64_MIN, kFirst = INT64_MIN + 1;
     static std::int64_t BucketOf(FrameKind kind, std::int64_t timeMs);
     static std::uint64_t KeyOf(std::int64_t hash, std::int64_t bucket);
@@ -194,18 +195,26 @@ const ArchiveIndex::Reception* ArchiveIndex::FindReception(std::int64_t hash, Fr
             found = &r;
         return true;
     };
-    if (kind == FrameKind::Wod || !timeMs) {
-        // Any reception of these bytes is one with this frame: the first is the oldest.
-        bool collided = false;
-        ForEachUnder(hash, kFirst, [&](const Reception& r) {
+    // The first reception with this hash is filed under kFirst only; the others under their
+    // minutes (or kAnyTime).
+    bool collided = false, heard = false;
+    ForEachUnder(hash, kFirst, [&](const Reception& r) {
+        heard = true;
+        if (kind == FrameKind::Wod || !timeMs) {
+            // Any reception of these bytes is one with this frame: the first is the oldest.
             if (sameBytes(r)) {
                 found = &r;
                 return false;
             }
             collided = true;
             return true;
-        });
-        if (found || !collided) return found;
+        }
+        consider(r);
+        return true;
+    });
+    if (!heard || found) return found;
+    if (kind == FrameKind::Wod || !timeMs) {
+        if (!collided) return found;
         // The first reception with this hash holds other bytes (a 64-bit collision): every
         // reception is looked at, oldest first.
         for (std::size_t i = 0; i < receptions_.size() && !found; ++i)
