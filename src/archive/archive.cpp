@@ -205,7 +205,8 @@ std::string_view Archive::BytesOf(const ArchiveIndex::Reception& r) {
     return std::string_view(batchBytes_).substr(r.offset, r.length);
 }
 
-AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source) {
+AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source,
+                        std::int64_t hash) {
     if (failed_) return AddOutcome::Failed;
     if (readOnly_) {
         failed_ = true;
@@ -215,7 +216,6 @@ AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source) {
     try {
         if (!batch_) Begin();
         const FrameKind kind = KindOfLength(frame.bytes.size());
-        const std::int64_t hash = FrameHash(frame.bytes);
         const auto sourceId = static_cast<std::uint32_t>(SourceId(source));
 
         const ArchiveIndex::Reception* known =

@@ -90,12 +90,17 @@ class Archive {
     // address). Frames are committed in large batches: call Commit() at the end of a load, or
     // now and then in a live session. After a failure (a full disk, say) the open batch is
     // rolled back, Error() says why and every later Add() fails at once.
-    AddOutcome Add(const ReceivedFrame& frame, const std::string& source);
+    AddOutcome Add(const ReceivedFrame& frame, const std::string& source) {
+        return Add(frame, source, FrameHash(frame.bytes));
+    }
+    // The same with the frame's FrameHash() already known.
+    AddOutcome Add(const ReceivedFrame& frame, const std::string& source, std::int64_t hash);
     bool Commit();
     const std::string& Error() const { return error_; }
-    // Names a frame that will be added a few frames later: the memory its look-up needs is
-    // fetched while the frames before it are added. Only a hint; many frames in a row gain.
-    void LookAhead(std::string_view bytes) const { index_.Prefetch(FrameHash(bytes)); }
+    // Names (by its FrameHash()) a frame that will be added a few frames later: the memory its
+    // look-up needs is fetched while the frames before it are added. Only a hint; many frames
+    // in a row gain.
+    void LookAhead(std::int64_t hash) const { index_.Prefetch(hash); }
 
     // The frames of a range: by reception time, then those without one, in the order stored.
     // Returns false (and sets Error()) when the archive could not be read.

@@ -60,6 +60,7 @@ void ArchiveFeeder::Flush() {
 
 void ArchiveFeeder::Work() {
     std::vector<Batch> batches;
+    std::vector<std::int64_t> hashes;
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !queued_.empty(); });
@@ -70,15 +71,15 @@ void ArchiveFeeder::Work() {
         std::int64_t added = 0, known = 0;
         for (const Batch& batch : batches) {
             const std::string_view bytes = batch.bytes;
+            hashes.clear();
+            for (const auto& p : batch.frames)
+                hashes.push_back(FrameHash(bytes.substr(p.offset, p.size)));
             constexpr std::size_t kAhead = 8;
             for (std::size_t i = 0; i < batch.frames.size(); ++i) {
-                if (i + kAhead < batch.frames.size()) {
-                    const auto& ahead = batch.frames[i + kAhead];
-                    archive_->LookAhead(bytes.substr(ahead.offset, ahead.size));
-                }
+                if (i + kAhead < hashes.size()) archive_->LookAhead(hashes[i + kAhead]);
                 const auto& p = batch.frames[i];
                 const ReceivedFrame frame{bytes.substr(p.offset, p.size), p.timeMs, p.timeSource};
-                switch (archive_->Add(frame, *p.source)) {
+                switch (archive_->Add(frame, *p.source, hashes[i])) {
                     case AddOutcome::New:
                         ++added;
                         break;
