@@ -16,7 +16,7 @@ std::string Day(std::int64_t ms) {
 
 void DecodeReceptions(DecoderState& state, const ReceptionMerger& merger) {
     for (const Reception* r : merger.InTimeOrder())
-        ReplayFrame(state, r->bytes, r->timeMs);
+        ReplayFrame(state, r->bytes, r->timeMs, r->timeSource);
 }
 
 ArchiveLoadResult LoadArchiveRange(DecoderState& state, Archive& archive,
@@ -24,7 +24,7 @@ ArchiveLoadResult LoadArchiveRange(DecoderState& state, Archive& archive,
     ArchiveLoadResult result;
     result.ok = archive.ForEachFrame(range, [&](const StoredFrame& f) {
         const auto beacons = state.Count(Group::Beacon), wods = state.Count(Group::Wod);
-        ReplayFrame(state, f.bytes, f.timeMs);
+        ReplayFrame(state, f.bytes, f.timeMs, f.timeSource);
         ++result.frames;
         if (state.Count(Group::Beacon) > beacons)
             result.beaconOrigins.push_back({f.id, f.timeSource});

@@ -58,7 +58,7 @@ void StreamedOutputs::Record(Group group, const TelemetryRecord& record) {
     const GroupRange range = RangeOf(group);
     b.times += record.Time;
     b.timeEnds.push_back(static_cast<std::uint32_t>(b.times.size()));
-    const double* v = record.Value.data() + range.first;
+    const double* v = &record.Value[static_cast<std::size_t>(range.first)];
     b.values.insert(b.values.end(), v, v + range.count);
     if (b.timeEnds.size() >= kBatchRecords) Hand(b);
 }

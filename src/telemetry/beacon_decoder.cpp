@@ -7,6 +7,7 @@
 namespace nimbra {
 
 void DecodeBeacon(DecoderState& s) {
+    const std::int64_t position = s.FrameCount() + 1;
     s.BeaconCount = CountOf(s.BeaconCount) + 1;
     TelemetryRecord& r = s.BeaconRecords.Slot(*s.BeaconCount);
     r.Time = s.FrameTime;
@@ -14,6 +15,7 @@ void DecodeBeacon(DecoderState& s) {
         const FieldLayout& field = LayoutOf(n);
         r.Value[static_cast<size_t>(n)] = Convert(field, RawOf(field, s.FrameBuffer));
     }
+    s.KeepOrigin(r, position);
     if (s.Sink) s.Sink->Record(Group::Beacon, r);
 }
 

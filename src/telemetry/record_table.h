@@ -7,16 +7,67 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "telemetry/catalogue.h"
+#include "telemetry/record_time.h"
+#include "telemetry/time_source.h"
 
 namespace nimbra {
 
+// A record's values, read and written by parameter number; only its own group's parameters are
+// kept (23 for a beacon, 42 for a WOD record), in the table's arena.
+class RecordValues {
+  public:
+    double& operator[](std::size_t parameter) { return data_[parameter - first_]; }
+    const double& operator[](std::size_t parameter) const { return data_[parameter - first_]; }
+    // The value of the group's first parameter; the others follow it.
+    const double* Row() const { return data_; }
+    int First() const { return first_; }
+    int Count() const { return count_; }
+
+    friend bool operator==(const RecordValues& a, const RecordValues& b);
+
+  private:
+    friend class RecordTable;
+    friend struct TelemetryRecord;
+    double* data_ = nullptr;  // the values, then the frame bytes
+    std::uint8_t first_ = 0, count_ = 0, frameLength_ = 0;
+};
+
 struct TelemetryRecord {
-    std::string Time;
-    std::array<double, kParameterCount> Value{};
+    static constexpr std::int64_t kNoTime = INT64_MIN;
+
+    TelemetryRecord() = default;
+    // A record lives in its table: its values and frame are the table's, not its own.
+    TelemetryRecord(const TelemetryRecord&) = delete;
+    TelemetryRecord& operator=(const TelemetryRecord&) = delete;
+
+    RecordValues Value;
+    RecordTime Time;  // the reception time text (beacon) or the on-board time (WOD), as shown
+    TimeSource TimeFrom = TimeSource::None;  // where ReceivedMs came from
+    std::uint32_t Source = 0;                // index into the state's source names
+    std::int64_t ReceivedMs = kNoTime;       // reception time, ms since 1970 (UTC)
+    std::int64_t Position = 0;               // the frame's place among all frames of its load
+
+    std::optional<std::int64_t> Received() const {
+        return ReceivedMs == kNoTime ? std::nullopt : std::optional<std::int64_t>(ReceivedMs);
+    }
+    // The frame the record was decoded from, frame byte 0 first (no KISS command byte).
+    std::span<const std::uint8_t> Frame() const {
+        return {reinterpret_cast<const std::uint8_t*>(Value.data_ + Value.count_),
+                Value.frameLength_};
+    }
+    std::span<std::uint8_t> FrameBytes() {
+        return {reinterpret_cast<std::uint8_t*>(Value.data_ + Value.count_), Value.frameLength_};
+    }
+    // Every value 0, no time, no frame origin (the frame bytes 0 too).
+    void Clear();
+
+    // A record of no group whose every value reads 0, with no time and no frame.
+    static const TelemetryRecord& Empty();
 };
 
 // A record counter that reads as empty text until the first load sets it.
@@ -30,11 +81,15 @@ class RecordTable {
   public:
     static constexpr std::int64_t kReserved = 50000;
 
-    // Room for `reserved` records' blocks up front. Records are kept in blocks that never
-    // move, so a growing table copies no record and its records keep their addresses.
-    explicit RecordTable(std::int64_t reserved = kReserved) {
-        blocks_.reserve(static_cast<size_t>(reserved / kBlock + 1));
-    }
+    // Room for `reserved` records' blocks up front. Records, their values and their frames are
+    // kept in blocks that never move, so a growing table copies nothing and its records keep
+    // their addresses; no record allocates on its own.
+    explicit RecordTable(Group group, std::int64_t reserved = kReserved);
+    ~RecordTable();
+    RecordTable(const RecordTable&) = delete;
+    RecordTable& operator=(const RecordTable&) = delete;
+
+    Group GroupOfRecords() const { return group_; }
 
     // Slot n (n >= 1) for writing; the table grows as needed, so no decoded frame is ever lost.
     TelemetryRecord& Slot(std::int64_t n);
@@ -49,11 +104,18 @@ class RecordTable {
 
   private:
     static constexpr std::int64_t kBlock = 4096;
-    using Block = std::array<TelemetryRecord, kBlock>;
+    struct Block;
+    // Points `count` records at consecutive places of `arena`.
+    void Attach(TelemetryRecord* records, std::size_t count, std::byte* arena) const;
+
+    Group group_;
+    std::uint8_t first_, count_, frameLength_;
+    std::size_t stride_;  // arena bytes per record: its values, then its frame
     std::vector<std::unique_ptr<Block>> blocks_;  // slot n at blocks_[(n-1)/kBlock][(n-1)%kBlock]
     bool keepOnly_ = false;
     std::int64_t kept_ = 0, filled_ = 0;
     TelemetryRecord keptRecord_, scratch_;
+    std::unique_ptr<std::byte[]> keptArena_;  // the two records above
 };
 
 }  // namespace nimbra
