@@ -13,6 +13,11 @@ struct RecordTable::Block {
     std::unique_ptr<std::byte[]> arena;
 };
 
+struct RecordTable::Spare {
+    TelemetryRecord kept, scratch;
+    std::unique_ptr<std::byte[]> arena;
+};
+
 bool operator==(const RecordValues& a, const RecordValues& b) {
     return a.first_ == b.first_ && a.count_ == b.count_ &&
            std::equal(a.data_, a.data_ + a.count_, b.data_);
@@ -54,13 +59,11 @@ RecordTable::RecordTable(Group group, std::int64_t reserved) : group_(group) {
     stride_ = (count_ * sizeof(double) + frameLength_ + sizeof(double) - 1) / sizeof(double) *
               sizeof(double);
     blocks_.reserve(static_cast<size_t>(reserved / kBlock + 1));
-    keptArena_ = std::make_unique<std::byte[]>(2 * stride_);
-    TelemetryRecord* two[] = {&keptRecord_, &scratch_};
-    for (int i = 0; i < 2; ++i)
-        Attach(two[i], 1, keptArena_.get() + static_cast<std::size_t>(i) * stride_);
 }
 
 RecordTable::~RecordTable() = default;
+RecordTable::RecordTable(RecordTable&&) noexcept = default;
+RecordTable& RecordTable::operator=(RecordTable&&) noexcept = default;
 
 void RecordTable::Attach(TelemetryRecord* records, std::size_t count, std::byte* arena) const {
     for (std::size_t i = 0; i < count; ++i) {
@@ -75,7 +78,7 @@ void RecordTable::Attach(TelemetryRecord* records, std::size_t count, std::byte*
 TelemetryRecord& RecordTable::Slot(std::int64_t n) {
     if (keepOnly_) {
         filled_ = std::max(filled_, n);
-        return n == kept_ ? keptRecord_ : scratch_;
+        return n == kept_ ? spare_->kept : spare_->scratch;
     }
     const auto block = static_cast<std::size_t>((n - 1) / kBlock);
     while (blocks_.size() <= block) {
@@ -89,7 +92,7 @@ TelemetryRecord& RecordTable::Slot(std::int64_t n) {
 }
 
 const TelemetryRecord* RecordTable::Find(std::int64_t n) const {
-    if (keepOnly_) return n >= 1 && n == kept_ && n <= filled_ ? &keptRecord_ : nullptr;
+    if (keepOnly_) return n >= 1 && n == kept_ && n <= filled_ ? &spare_->kept : nullptr;
     if (n < 1 || n > filled_) return nullptr;
     return &blocks_[static_cast<std::size_t>((n - 1) / kBlock)]
                 ->records[static_cast<std::size_t>((n - 1) % kBlock)];
@@ -98,6 +101,12 @@ const TelemetryRecord* RecordTable::Find(std::int64_t n) const {
 void RecordTable::KeepOnly(std::int64_t n) {
     keepOnly_ = true;
     kept_ = n;
+    if (!spare_) {
+        spare_ = std::make_unique<Spare>();
+        spare_->arena = std::make_unique<std::byte[]>(2 * stride_);
+        Attach(&spare_->kept, 1, spare_->arena.get());
+        Attach(&spare_->scratch, 1, spare_->arena.get() + stride_);
+    }
     filled_ = 0;
     blocks_.clear();
 }

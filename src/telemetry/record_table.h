@@ -18,21 +18,36 @@
 namespace nimbra {
 
 // A record's values, read and written by parameter number; only its own group's parameters are
-// kept (23 for a beacon, 42 for a WOD record), in the table's arena.
+// kept (23 for a beacon, 42 for a WOD record), in the table's arena. A parameter of the other
+// group reads as 0, and what is written to one is dropped.
 class RecordValues {
   public:
-    double& operator[](std::size_t parameter) { return data_[parameter - first_]; }
-    const double& operator[](std::size_t parameter) const { return data_[parameter - first_]; }
+    double& operator[](std::size_t parameter) {
+        const std::size_t i = parameter - first_;
+        return i < count_ ? data_[i] : Dropped();
+    }
+    const double& operator[](std::size_t parameter) const {
+        static constexpr double kZero = 0;
+        const std::size_t i = parameter - first_;
+        return i < count_ ? data_[i] : kZero;
+    }
     // The value of the group's first parameter; the others follow it.
     const double* Row() const { return data_; }
     int First() const { return first_; }
     int Count() const { return count_; }
+    // The group's values in parameter order.
+    const double* begin() const { return data_; }
+    const double* end() const { return data_ + count_; }
 
     friend bool operator==(const RecordValues& a, const RecordValues& b);
 
   private:
     friend class RecordTable;
     friend struct TelemetryRecord;
+    static double& Dropped() {
+        thread_local double dropped;
+        return dropped;
+    }
     double* data_ = nullptr;  // the values, then the frame bytes
     std::uint8_t first_ = 0, count_ = 0, frameLength_ = 0;
 };
@@ -86,8 +101,8 @@ class RecordTable {
     // their addresses; no record allocates on its own.
     explicit RecordTable(Group group, std::int64_t reserved = kReserved);
     ~RecordTable();
-    RecordTable(const RecordTable&) = delete;
-    RecordTable& operator=(const RecordTable&) = delete;
+    RecordTable(RecordTable&&) noexcept;
+    RecordTable& operator=(RecordTable&&) noexcept;
 
     Group GroupOfRecords() const { return group_; }
 
@@ -105,6 +120,7 @@ class RecordTable {
   private:
     static constexpr std::int64_t kBlock = 4096;
     struct Block;
+    struct Spare;
     // Points `count` records at consecutive places of `arena`.
     void Attach(TelemetryRecord* records, std::size_t count, std::byte* arena) const;
 
@@ -114,8 +130,7 @@ class RecordTable {
     std::vector<std::unique_ptr<Block>> blocks_;  // slot n at blocks_[(n-1)/kBlock][(n-1)%kBlock]
     bool keepOnly_ = false;
     std::int64_t kept_ = 0, filled_ = 0;
-    TelemetryRecord keptRecord_, scratch_;
-    std::unique_ptr<std::byte[]> keptArena_;  // the two records above
+    std::unique_ptr<Spare> spare_;  // the kept slot and the scratch record of KeepOnly
 };
 
 }  // namespace nimbra

@@ -25,7 +25,7 @@ inline TelemetryRecord& AddRecord(DecoderState& s, Group g, const std::string& t
     RecordCount& count = g == Group::Beacon ? s.BeaconCount : s.WodCount;
     count = CountOf(count) + 1;
     TelemetryRecord& r = (g == Group::Beacon ? s.BeaconRecords : s.WodRecords).Slot(*count);
-    r = TelemetryRecord{};
+    r.Clear();
     r.Time = time;
     for (const auto& [index, value] : values)
         r.Value[static_cast<std::size_t>(index)] = value;
