@@ -61,8 +61,9 @@ void AppendCsvLine(std::string& out, Group group, const TelemetryRecord& r,
     const bool beacon = group == Group::Beacon;
     const int first = beacon ? kFirstBeaconParameter : kFirstWodParameter;
     const int last = beacon ? kLastBeaconParameter : kLastWodParameter;
-    AppendCsvLine(out, r.Time, &r.Value[static_cast<std::size_t>(first)], last - first + 1,
-                  decimalSeparator);
+    double row[kParameterCount];
+    r.Value.Row(row);
+    AppendCsvLine(out, r.Time, row, last - first + 1, decimalSeparator);
 }
 
 void AppendCsvLine(std::string& out, std::string_view time, const double* values, int count,

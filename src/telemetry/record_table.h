@@ -17,46 +17,38 @@
 
 namespace nimbra {
 
-// A record's values, read and written by parameter number; only its own group's parameters are
-// kept (23 for a beacon, 42 for a WOD record), in the table's arena. A parameter of the other
-// group reads as 0, and what is written to one is dropped.
+// A record's values by parameter number, decoded from its frame when asked for (each the very
+// double the decoder would have stored). A parameter of the other group reads as 0. Records
+// built by hand rather than decoded hold values of their own instead (RecordTable::Set).
 class RecordValues {
   public:
-    double& operator[](std::size_t parameter) {
+    double operator[](std::size_t parameter) const {
         const std::size_t i = parameter - first_;
-        return i < count_ ? data_[i] : Dropped();
+        if (i >= count_) return 0;
+        return byHand_ ? reinterpret_cast<const double*>(data_)[i] : Decode(parameter);
     }
-    const double& operator[](std::size_t parameter) const {
-        static constexpr double kZero = 0;
-        const std::size_t i = parameter - first_;
-        return i < count_ ? data_[i] : kZero;
-    }
-    // The value of the group's first parameter; the others follow it.
-    const double* Row() const { return data_; }
+    // The group's Count() values in parameter order, into `out`.
+    void Row(double* out) const;
     int First() const { return first_; }
     int Count() const { return count_; }
-    // The group's values in parameter order.
-    const double* begin() const { return data_; }
-    const double* end() const { return data_ + count_; }
 
     friend bool operator==(const RecordValues& a, const RecordValues& b);
 
   private:
     friend class RecordTable;
     friend struct TelemetryRecord;
-    static double& Dropped() {
-        thread_local double dropped;
-        return dropped;
-    }
-    double* data_ = nullptr;  // the values, then the frame bytes
+    double Decode(std::size_t parameter) const;
+    // The frame in the table's arena, or the values set by hand.
+    const void* data_ = nullptr;
     std::uint8_t first_ = 0, count_ = 0, frameLength_ = 0;
+    bool byHand_ = false;
 };
 
 struct TelemetryRecord {
     static constexpr std::int64_t kNoTime = INT64_MIN;
 
     TelemetryRecord() = default;
-    // A record lives in its table: its values and frame are the table's, not its own.
+    // A record lives in its table: its frame is the table's, not its own.
     TelemetryRecord(const TelemetryRecord&) = delete;
     TelemetryRecord& operator=(const TelemetryRecord&) = delete;
 
@@ -70,16 +62,16 @@ struct TelemetryRecord {
     std::optional<std::int64_t> Received() const {
         return ReceivedMs == kNoTime ? std::nullopt : std::optional<std::int64_t>(ReceivedMs);
     }
-    // The frame the record was decoded from, frame byte 0 first (no KISS command byte).
+    // The frame the record was decoded from, frame byte 0 first (no KISS command byte); empty
+    // for a record built by hand.
     std::span<const std::uint8_t> Frame() const {
-        return {reinterpret_cast<const std::uint8_t*>(Value.data_ + Value.count_),
-                Value.frameLength_};
+        if (Value.byHand_ || !Value.data_) return {};
+        return {static_cast<const std::uint8_t*>(Value.data_), Value.frameLength_};
     }
+    // The frame's place in the arena, for the decoder to fill (the record's slot from Slot()).
     std::span<std::uint8_t> FrameBytes() {
-        return {reinterpret_cast<std::uint8_t*>(Value.data_ + Value.count_), Value.frameLength_};
+        return {static_cast<std::uint8_t*>(const_cast<void*>(Value.data_)), Value.frameLength_};
     }
-    // Every value 0, no time, no frame origin (the frame bytes 0 too).
-    void Clear();
 
     // A record of no group whose every value reads 0, with no time and no frame.
     static const TelemetryRecord& Empty();
@@ -106,8 +98,13 @@ class RecordTable {
 
     Group GroupOfRecords() const { return group_; }
 
-    // Slot n (n >= 1) for writing; the table grows as needed, so no decoded frame is ever lost.
+    // Slot n (n >= 1) for a decoder to write: its values are those of the frame it puts in
+    // FrameBytes(). The table grows as needed, so no decoded frame is ever lost.
     TelemetryRecord& Slot(std::int64_t n);
+    // Slot n for a record built by hand: no frame, no time, no origin, every value 0 until Set.
+    TelemetryRecord& HandSlot(std::int64_t n);
+    // Sets a value of a record of this table; a decoded record keeps its other values.
+    void Set(TelemetryRecord& record, int parameter, double value);
     // Slot n for reading, or nullptr if it was never filled.
     const TelemetryRecord* Find(std::int64_t n) const;
     // Slots ever filled (the high-water mark across loads).
@@ -121,16 +118,18 @@ class RecordTable {
     static constexpr std::int64_t kBlock = 4096;
     struct Block;
     struct Spare;
-    // Points `count` records at consecutive places of `arena`.
-    void Attach(TelemetryRecord* records, std::size_t count, std::byte* arena) const;
+    // Points `count` records at consecutive frames of `arena`.
+    void Attach(TelemetryRecord* records, std::size_t count, std::uint8_t* arena) const;
+    // Points a record back at its frame in the arena.
+    void Reattach(TelemetryRecord& r, std::uint8_t* frame) const;
 
     Group group_;
     std::uint8_t first_, count_, frameLength_;
-    std::size_t stride_;  // arena bytes per record: its values, then its frame
     std::vector<std::unique_ptr<Block>> blocks_;  // slot n at blocks_[(n-1)/kBlock][(n-1)%kBlock]
     bool keepOnly_ = false;
     std::int64_t kept_ = 0, filled_ = 0;
     std::unique_ptr<Spare> spare_;  // the kept slot and the scratch record of KeepOnly
+    std::vector<std::unique_ptr<double[]>> handValues_;  // values of records built by hand
 };
 
 }  // namespace nimbra

@@ -22,11 +22,7 @@ void DecodeWod(DecoderState& s) {
             r.Time.assign(std::string_view(text, sizeof text));
         }
 
-    for (int n = kFirstWodParameter; n <= kLastWodParameter; ++n) {
-        const FieldLayout& field = LayoutOf(n);
-        r.Value[static_cast<size_t>(n)] = Convert(field, RawOf(field, f));
-    }
-    s.KeepOrigin(r, position);
+    s.KeepOrigin(r, position);  // its values are decoded from the kept frame when asked for
     if (s.Sink) s.Sink->Record(Group::Wod, r);
 }
 

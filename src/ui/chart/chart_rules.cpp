@@ -48,7 +48,7 @@ SortedPointList SortedPoints(const DecoderState& state, int index, char decimalS
         if (r + kAhead <= count)
             if (const TelemetryRecord* ahead = state.ValidRecord(group, r + kAhead)) {
                 __builtin_prefetch(ahead);
-                __builtin_prefetch(&ahead->Value[value]);
+                __builtin_prefetch(ahead->Frame().data());
             }
         if (r + kAhead / 2 <= count)
             if (const TelemetryRecord* soon = state.ValidRecord(group, r + kAhead / 2))
