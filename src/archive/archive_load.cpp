@@ -41,7 +41,7 @@ RecordOrigins DecodeReceptions(DecoderState& state, const ReceptionMerger& merge
     RecordOrigins origins;
     for (const Reception* r : merger.InTimeOrder()) {
         const auto beacons = state.Count(Group::Beacon), wods = state.Count(Group::Wod);
-        ReplayFrame(state, r->bytes, r->timeMs);
+        ReplayFrame(state, r->bytes, r->timeMs, r->timeSource);
         NoteOrigin(origins, state, beacons, wods,
                    {static_cast<std::int64_t>(r->index), r->timeSource});
     }
@@ -53,7 +53,7 @@ ArchiveLoadResult LoadArchiveRange(DecoderState& state, Archive& archive,
     ArchiveLoadResult result;
     result.ok = archive.ForEachFrame(range, [&](const StoredFrame& f) {
         const auto beacons = state.Count(Group::Beacon), wods = state.Count(Group::Wod);
-        ReplayFrame(state, f.bytes, f.timeMs);
+        ReplayFrame(state, f.bytes, f.timeMs, f.timeSource);
         ++result.frames;
         if (keepOrigins) NoteOrigin(result.origins, state, beacons, wods, {f.id, f.timeSource});
         if (f.timeMs) {

@@ -49,7 +49,7 @@ LimitsCheck CheckLimitsFileJson(const DecoderState& state, const std::string& pa
         alerts.push_back({
             {"group", a.group == Group::Wod ? "wod" : "beacon"},
             {"record", a.record},
-            {"time", *a.time},
+            {"time", a.time->Str()},
             {"parameter", a.parameter},
             {"caption", std::string(ParameterCatalogue[static_cast<size_t>(a.parameter)].caption)},
             {"value", a.value},

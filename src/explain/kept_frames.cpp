@@ -6,7 +6,7 @@
 namespace nimbra {
 
 void KeptFrames::Frame(FrameKind kind, std::int64_t number, std::span<const std::uint8_t> bytes) {
-    if (number < 1 || (only_ && number != *only_)) return;
+    if (number < 1 || (only_ && number != *only_) || (kind_ && kind != *kind_)) return;
     Store& s = stores_[static_cast<size_t>(kind)];
     s.frameSize = bytes.size();  // fixed per kind
     const std::size_t at = only_ ? 0 : static_cast<std::size_t>(number - 1) * bytes.size();

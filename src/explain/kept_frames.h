@@ -18,6 +18,8 @@ class KeptFrames final : public FrameObserver {
     KeptFrames() = default;
     // Keeps only the frames numbered `only` (of each kind), for one record position.
     explicit KeptFrames(std::int64_t only) : only_(only) {}
+    // Keeps every frame of one kind only (the records keep their own frames).
+    explicit KeptFrames(FrameKind kind) : kind_(kind) {}
 
     void Frame(FrameKind kind, std::int64_t number, std::span<const std::uint8_t> bytes) override;
 
@@ -32,6 +34,7 @@ class KeptFrames final : public FrameObserver {
         std::int64_t filled = 0;          // highest number kept
     };
     std::optional<std::int64_t> only_;
+    std::optional<FrameKind> kind_;
     std::array<Store, 3> stores_;
 };
 

@@ -27,7 +27,7 @@ std::optional<OutOfLimitsHit> CheckRecord(const DecoderState& state, const Limit
     return std::nullopt;
 }
 
-void Tally(BandTally& t, const std::string& time) {
+void Tally(BandTally& t, std::string_view time) {
     if (t.records++ == 0) t.first = time;
     t.last = time;
 }
@@ -54,7 +54,7 @@ void ForEachAlert(const DecoderState& state, const LimitSet& limits,
 std::string AlertLine(const LimitAlert& a) {
     std::string line = "LIMIT;";
     line += a.group == Group::Wod ? "wod;" : "beacon;";
-    line += std::to_string(a.record) + ";" + *a.time + ";" + std::to_string(a.parameter) + ";";
+    line += std::to_string(a.record) + ";" + a.time->Str() + ";" + std::to_string(a.parameter) + ";";
     line += ParameterCatalogue[static_cast<size_t>(a.parameter)].caption;
     line += ';';
     AppendNumber(line, a.value);

@@ -16,7 +16,7 @@ namespace nimbra {
 struct LimitAlert {
     Group group;
     std::int64_t record;
-    const std::string* time;  // the record's time, owned by the state
+    const RecordTime* time;  // the record's time, owned by the state
     int parameter;
     double value;
     BandResult band;

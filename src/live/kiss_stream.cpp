@@ -90,6 +90,7 @@ void KissStream::Handle(DecoderState& s, std::string_view piece) {
 
     if (data[0] == 9) {
         TimeFromKissFrame(s);
+        s.SetReception(KissTimeMillis(unescaped), TimeSource::KissTimeFrame);
         haveTime_ = true;
         if (onFrame || beforeDecode) timeFrame_.assign(unescaped);
         return;
@@ -99,7 +100,10 @@ void KissStream::Handle(DecoderState& s, std::string_view piece) {
         haveTime_ = false;
         return;
     }
-    if (options_.arrivalTimes && !haveTime_) FormatUnixMillisTo(s.FrameTime, arrival_);
+    if (options_.arrivalTimes && !haveTime_) {
+        FormatUnixMillisTo(s.FrameTime, arrival_);
+        s.SetReception(arrival_, TimeSource::LiveArrival);
+    }
     {
         LogLineWriter line(s, static_cast<long long>(size), size);
         line.Groups(data, size);  // every byte is logged, even beyond the buffer

@@ -25,6 +25,7 @@ bool LiveSession::Start(const std::string& recordingPath, std::string& error, bo
     if (!recording_.Open(recordingPath, error, mustBeNew)) return false;
     state_.ResetCounters();
     state_.CurrentFile = recordingPath;
+    state_.BeginSource(recordingPath);
     running_ = true;
     frames_ = 0;
     return true;

@@ -20,10 +20,9 @@ void BuildCsv(const DecoderState& state, Group group, char decimalSeparator, std
     const std::int64_t count = state.Count(group);
     const RecordTable& table = state.Records(group);
     AppendCsvHeader(out, group);
-    static const TelemetryRecord kEmpty{};
     for (std::int64_t k = 1; k <= count; ++k) {
         const TelemetryRecord* found = table.Find(k);
-        AppendCsvLine(out, group, found ? *found : kEmpty, decimalSeparator);
+        AppendCsvLine(out, group, found ? *found : TelemetryRecord::Empty(), decimalSeparator);
         if (out.size() > flushAt) flush(out);
     }
     if (!out.empty()) flush(out);
@@ -62,7 +61,9 @@ void AppendCsvLine(std::string& out, Group group, const TelemetryRecord& r,
     const bool beacon = group == Group::Beacon;
     const int first = beacon ? kFirstBeaconParameter : kFirstWodParameter;
     const int last = beacon ? kLastBeaconParameter : kLastWodParameter;
-    AppendCsvLine(out, r.Time, r.Value.data() + first, last - first + 1, decimalSeparator);
+    double row[kParameterCount];
+    r.Value.Row(row);
+    AppendCsvLine(out, r.Time, row, last - first + 1, decimalSeparator);
 }
 
 void AppendCsvLine(std::string& out, std::string_view time, const double* values, int count,

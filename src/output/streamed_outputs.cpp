@@ -58,8 +58,9 @@ void StreamedOutputs::Record(Group group, const TelemetryRecord& record) {
     const GroupRange range = RangeOf(group);
     b.times += record.Time;
     b.timeEnds.push_back(static_cast<std::uint32_t>(b.times.size()));
-    const double* v = record.Value.data() + range.first;
-    b.values.insert(b.values.end(), v, v + range.count);
+    double row[kParameterCount];
+    record.Value.Row(row);
+    b.values.insert(b.values.end(), row, row + range.count);
     if (b.timeEnds.size() >= kBatchRecords) Hand(b);
 }
 

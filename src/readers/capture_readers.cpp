@@ -22,6 +22,7 @@ LoadResult LoadWith(ByteReader read, DecoderState& state, const std::string& pat
     std::string bytes;
     FileResult file = ReadWholeFile(path, bytes);
     if (!file.ok) return {false, file.error};
+    state.BeginSource(path);
     try {
         read(state, bytes, hooks);
     } catch (const std::bad_alloc&) {

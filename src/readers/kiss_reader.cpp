@@ -51,13 +51,12 @@ std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame) {
 void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hooks) {
     ReserveLog(s, bytes.size() * 3 + bytes.size() / 8 + 64);
     KissStream stream;  // bytes after the last FEND are an unterminated frame: dropped
+    // The last time frame of the file stays in force for the frames after it; before the first
+    // one, the frames have no reception time.
+    s.SetReception(std::nullopt, TimeSource::None);
     if (hooks.onFrame) {
-        // The last time frame of the file stays in force for the frames after it.
-        stream.beforeDecode = [&hooks,
-                               timeMs = std::optional<std::int64_t>()](const KissFrame& f) mutable {
-            if (!f.timeFrame.empty()) timeMs = KissTimeMillis(f.timeFrame);
-            return hooks.onFrame(
-                {f.frame.substr(1), timeMs, timeMs ? TimeSource::KissTimeFrame : TimeSource::None});
+        stream.beforeDecode = [&hooks, &s](const KissFrame& f) {
+            return hooks.onFrame({f.frame.substr(1), s.FrameMillis, s.FrameTimeSource});
         };
     }
     if (!hooks.onProgress) {

@@ -7,17 +7,9 @@
 #include <string_view>
 
 #include "telemetry/frame_kind.h"
+#include "telemetry/time_source.h"
 
 namespace nimbra {
-
-// Stored in the archive as these numbers: never renumber.
-enum class TimeSource : int {
-    None = 0,
-    KissTimeFrame = 1,
-    TextTimeLine = 2,
-    SatnogsLine = 3,
-    LiveArrival = 4
-};
 
 struct ReceivedFrame {
     std::string_view bytes;              // the frame proper
@@ -39,8 +31,6 @@ inline FrameKind KindOfLength(std::size_t length) {
     }
 }
 
-// "KISS time frame", "text time line", "SatNOGS line", "live arrival", "none".
-const char* TimeSourceText(TimeSource source);
 // "beacon", "WOD", "image", "other".
 const char* FrameKindText(FrameKind kind);
 

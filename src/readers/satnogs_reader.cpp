@@ -44,6 +44,8 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
         if (hooks.onCsvLine) hooks.onCsvLine(static_cast<std::int64_t>(n));
 
         s.FrameTime.assign(piece.substr(0, 19));
+        const std::optional<std::int64_t> timeMs = ParseDateTimeMillis(s.FrameTime);
+        s.SetReception(timeMs, TimeSource::SatnogsLine);
         const std::string_view hex = piece.size() > 20 ? piece.substr(20) : std::string_view();
         // Half the digits, a half to the even neighbour: 77 digits give 38, so do 75.
         const auto length =
@@ -63,7 +65,7 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
         if (!hooks.onFrame ||
             hooks.onFrame(
                 {std::string_view(reinterpret_cast<const char*>(&s.FrameBuffer[1]), stored),
-                 ParseDateTimeMillis(s.FrameTime), TimeSource::SatnogsLine})) {
+                 timeMs, TimeSource::SatnogsLine})) {
             LogLineWriter line(s, length, stored + 2);
             line.Group(0);  // the reader has no command byte: the log shows "00 00 " in its place
             line.Group(0);

@@ -14,6 +14,7 @@ LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::s
     FileResult opened = file.Open(path);
     if (!opened.ok) return {false, opened.error};
     const std::string_view bytes = file.Bytes();
+    state.BeginSource(path);
 
     if (kind == CaptureKind::Satnogs) {
         // The reader first finds every line, touching the whole file, then handles the lines

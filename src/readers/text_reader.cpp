@@ -90,13 +90,13 @@ void ReadHexLine(DecoderState& s, std::string_view line) {
     }
 }
 
-void EndFrame(DecoderState& s, const LoadHooks& hooks, std::optional<std::int64_t> timeMs) {
+void EndFrame(DecoderState& s, const LoadHooks& hooks) {
     if (hooks.onFrame) {
         const auto proper =
             static_cast<std::size_t>(std::clamp(s.FrameLength, 0, kFrameBufferLast));
         const ReceivedFrame frame{
-            std::string_view(reinterpret_cast<const char*>(&s.FrameBuffer[1]), proper), timeMs,
-            timeMs ? TimeSource::TextTimeLine : TimeSource::None};
+            std::string_view(reinterpret_cast<const char*>(&s.FrameBuffer[1]), proper),
+            s.FrameMillis, s.FrameTimeSource};
         if (!hooks.onFrame(frame)) return;
     }
     // The log shows FrameBuffer(0) to FrameBuffer(FrameLength): the 00 of the command byte's
@@ -114,7 +114,7 @@ void EndFrame(DecoderState& s, const LoadHooks& hooks, std::optional<std::int64_
 void ReadTextBytes(DecoderState& s, std::string_view text, const LoadHooks& hooks) {
     ReserveLog(s, text.size() + 64);
     std::size_t start = 0, sinceProgress = 0;
-    std::optional<std::int64_t> timeMs;  // of the last time line in this file
+    s.SetReception(std::nullopt, TimeSource::None);  // until the file's first time line
     for (bool last = false; !last;) {
         const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
         std::size_t end =
@@ -128,10 +128,10 @@ void ReadTextBytes(DecoderState& s, std::string_view text, const LoadHooks& hook
             ReadLengthLine(s, line);
         if (line.size() >= 14 && line[0] == '2' && line[1] == '0' && line[13] == ':') {
             s.FrameTime.assign(line.substr(0, 19));
-            if (hooks.onFrame) timeMs = ParseDateTimeMillis(s.FrameTime);
+            s.SetReception(ParseDateTimeMillis(s.FrameTime), TimeSource::TextTimeLine);
         }
         if (line.size() >= 2 && line[0] == '0' && line[1] == '0') ReadHexLine(s, line);
-        if (line.find(kEndMark) != std::string_view::npos) EndFrame(s, hooks, timeMs);
+        if (line.find(kEndMark) != std::string_view::npos) EndFrame(s, hooks);
 
         if (hooks.onProgress && (sinceProgress += line.size()) >= (1u << 20)) {
             sinceProgress = 0;

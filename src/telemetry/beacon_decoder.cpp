@@ -7,13 +7,11 @@
 namespace nimbra {
 
 void DecodeBeacon(DecoderState& s) {
+    const std::int64_t position = s.FrameCount() + 1;
     s.BeaconCount = CountOf(s.BeaconCount) + 1;
     TelemetryRecord& r = s.BeaconRecords.Slot(*s.BeaconCount);
     r.Time = s.FrameTime;
-    for (int n = kFirstBeaconParameter; n <= kLastBeaconParameter; ++n) {
-        const FieldLayout& field = LayoutOf(n);
-        r.Value[static_cast<size_t>(n)] = Convert(field, RawOf(field, s.FrameBuffer));
-    }
+    s.KeepOrigin(r, position);  // its values are decoded from the kept frame when asked for
     if (s.Sink) s.Sink->Record(Group::Beacon, r);
 }
 

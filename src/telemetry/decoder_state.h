@@ -3,8 +3,12 @@
 // each own one; every test builds a fresh one.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pictures/picture_assembler.h"
 #include "telemetry/field_readers.h"
@@ -13,6 +17,7 @@
 #include "telemetry/image_store.h"
 #include "telemetry/load_sink.h"
 #include "telemetry/record_table.h"
+#include "telemetry/time_source.h"
 
 namespace nimbra {
 
@@ -20,16 +25,25 @@ struct DecoderState {
     DecoderState() = default;
     // A state whose tables start small (the fuzzers build one per input).
     explicit DecoderState(std::int64_t reservedRecords)
-        : BeaconRecords(reservedRecords), WodRecords(reservedRecords) {}
+        : BeaconRecords(Group::Beacon, reservedRecords), WodRecords(Group::Wod, reservedRecords) {}
 
     // The current frame and the file it comes from.
     FrameBytes FrameBuffer{};
     int FrameLength = 0;  // the KISS reader counts the command byte, the others do not
     std::string FrameTime;
     std::string CurrentFile;
+    // The current frame's reception time as its reader found it (ms since 1970, UTC; none when
+    // unknown) and where that time came from.
+    std::optional<std::int64_t> FrameMillis;
+    TimeSource FrameTimeSource = TimeSource::None;
 
-    RecordTable BeaconRecords;
-    RecordTable WodRecords;
+    // What records came from: capture file paths and live servers, each once; a record keeps
+    // the index of its own. Index 0 is the empty name of frames of no named source.
+    std::vector<std::string> SourceNames{std::string()};
+    std::uint32_t CurrentSource = 0;
+
+    RecordTable BeaconRecords{Group::Beacon};
+    RecordTable WodRecords{Group::Wod};
     RecordCount BeaconCount;  // empty until the first load
     RecordCount WodCount;
     std::int32_t ImageFrameCount = 0;
@@ -56,6 +70,33 @@ struct DecoderState {
 
     // Shows the field helpers' bad-range message (a message box in the window).
     Notifier notify;
+
+    // The frames from now on come from `name` (a capture file path, a live server).
+    void BeginSource(std::string_view name) {
+        auto it = std::find(SourceNames.begin(), SourceNames.end(), name);
+        if (it == SourceNames.end()) it = SourceNames.insert(SourceNames.end(), std::string(name));
+        CurrentSource = static_cast<std::uint32_t>(it - SourceNames.begin());
+    }
+    // The reception time of the frames from now on, until a reader finds another.
+    void SetReception(std::optional<std::int64_t> ms, TimeSource source) {
+        FrameMillis = ms;
+        FrameTimeSource = ms ? source : TimeSource::None;
+    }
+    // The name of the source a record came from ("" when none was named).
+    std::string_view SourceNameOf(const TelemetryRecord& r) const {
+        return r.Source < SourceNames.size() ? std::string_view(SourceNames[r.Source])
+                                             : std::string_view();
+    }
+    // Stamps a record just decoded from FrameBuffer with what it came from: its frame bytes,
+    // reception time, source and place in the load.
+    void KeepOrigin(TelemetryRecord& r, std::int64_t position) const {
+        const auto frame = r.FrameBytes();
+        std::copy_n(FrameBuffer.begin() + 1, frame.size(), frame.begin());
+        r.ReceivedMs = FrameMillis.value_or(TelemetryRecord::kNoTime);
+        r.TimeFrom = FrameTimeSource;
+        r.Source = CurrentSource;
+        r.Position = position;
+    }
 
     // What an open command does before its files: the counters restart, the tables do not.
     void ResetCounters() {

@@ -51,10 +51,21 @@ const FieldLayout& LayoutOf(int index) {
 }
 
 std::int32_t RawOf(const FieldLayout& field, std::span<const std::uint8_t> buffer) {
-    const auto k = static_cast<size_t>(field.position);
-    if (field.width == 1) return buffer[k];
-    const int word = (buffer[k] << 8) | buffer[k + 1];
+    const std::uint8_t* b = &buffer[static_cast<size_t>(field.position)];
+    if (field.width == 1) return b[0];
+    const int word = (b[0] << 8) | b[1];
     return field.isSigned ? static_cast<std::int16_t>(static_cast<std::uint16_t>(word)) : word;
+}
+
+double ValueInFrame(int index, std::span<const std::uint8_t> frame) {
+    const FieldLayout& field = LayoutOf(index);
+    const std::uint8_t* b = &frame[static_cast<size_t>(field.position - 1)];
+    std::int32_t raw = b[0];
+    if (field.width != 1) {
+        const int word = (b[0] << 8) | b[1];
+        raw = field.isSigned ? static_cast<std::int16_t>(static_cast<std::uint16_t>(word)) : word;
+    }
+    return Convert(field, raw);
 }
 
 double Convert(const FieldLayout& field, std::int32_t raw) {

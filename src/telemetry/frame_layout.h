@@ -44,6 +44,9 @@ std::int32_t RawOf(const FieldLayout& field, std::span<const std::uint8_t> buffe
 // The value of a raw integer, exactly as the decoders store it.
 double Convert(const FieldLayout& field, std::int32_t raw);
 
+// Parameter `index`'s value in a frame of its group, frame byte 0 first (no command byte).
+double ValueInFrame(int index, std::span<const std::uint8_t> frame);
+
 // The WOD frame's own time: 4 bytes big-endian, seconds since 1970, from this FrameBuffer index.
 inline constexpr int kWodTimePosition = 5;
 inline constexpr int kWodTimeWidth = 4;

@@ -1,4 +1,5 @@
-// Who wants the bytes of each decoded frame (the byte view keeps them per record).
+// Who wants the bytes of each decoded frame (records keep their own; the frame view keeps the
+// image frames).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "telemetry/unix_time.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace nimbra {
 namespace {
@@ -81,6 +82,12 @@ std::optional<DateTime> UnixTimeToDate(double seconds) {
 }
 
 void FormatDateTimeTo(std::string& out, const DateTime& t) {
+    char text[19];
+    FormatDateTimeInto(text, t);
+    out.assign(text, 19);
+}
+
+void FormatDateTimeInto(char* out, const DateTime& t) {
     // Hand-made digits: the KISS reader formats one time per frame, where snprintf would cost
     // more than the rest of the frame's handling. Years beyond 9999 never reach here.
     char text[] = "0000-00-00 00:00:00";
@@ -94,7 +101,7 @@ void FormatDateTimeTo(std::string& out, const DateTime& t) {
     put(11, t.hour, 2);
     put(14, t.minute, 2);
     put(17, t.second, 2);
-    out.assign(text, 19);
+    std::memcpy(out, text, 19);
 }
 
 std::string FormatDateTime(const DateTime& t) {

@@ -23,6 +23,8 @@ std::string FormatDateTime(const DateTime& t);
 
 // The same into an existing string, reusing its memory (one call per frame in the readers).
 void FormatDateTimeTo(std::string& out, const DateTime& t);
+// The same 19 characters into `out` (no terminating zero).
+void FormatDateTimeInto(char* out, const DateTime& t);
 
 // Milliseconds since the epoch (as the KISS time frames carry them) as "YYYY-MM-DD HH:MM:SS".
 std::string FormatUnixMillis(std::uint64_t millis);

@@ -8,6 +8,7 @@ namespace nimbra {
 
 void DecodeWod(DecoderState& s) {
     const auto& f = s.FrameBuffer;
+    const std::int64_t position = s.FrameCount() + 1;
     s.WodCount = CountOf(s.WodCount) + 1;
     TelemetryRecord& r = s.WodRecords.Slot(*s.WodCount);
 
@@ -15,12 +16,13 @@ void DecodeWod(DecoderState& s) {
     // time is then emptied rather than left holding an older record's time.
     r.Time.clear();
     if (auto seconds = ReadUInt32BE(f, kWodTimePosition))
-        if (auto date = UnixTimeToDate(*seconds)) FormatDateTimeTo(r.Time, *date);
+        if (auto date = UnixTimeToDate(*seconds)) {
+            char text[19];
+            FormatDateTimeInto(text, *date);
+            r.Time.assign(std::string_view(text, sizeof text));
+        }
 
-    for (int n = kFirstWodParameter; n <= kLastWodParameter; ++n) {
-        const FieldLayout& field = LayoutOf(n);
-        r.Value[static_cast<size_t>(n)] = Convert(field, RawOf(field, f));
-    }
+    s.KeepOrigin(r, position);  // its values are decoded from the kept frame when asked for
     if (s.Sink) s.Sink->Record(Group::Wod, r);
 }
 

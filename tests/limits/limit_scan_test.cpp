@@ -17,13 +17,13 @@ DecoderState SmallLoad() {
     const double volts[] = {3.1, 3.6, 2.9, 1.0};
     const double temps[] = {20, 61.5, 75, 99};
     for (int n = 1; n <= 4; ++n) {
-        TelemetryRecord& w = s.WodRecords.Slot(n);
+        TelemetryRecord& w = s.WodRecords.HandSlot(n);
         w.Time = "2026-12-12 21:04:0" + std::to_string(n);
-        w.Value[kBattVolt] = volts[n - 1];
-        TelemetryRecord& b = s.BeaconRecords.Slot(n);
+        s.WodRecords.Set(w, kBattVolt, volts[n - 1]);
+        TelemetryRecord& b = s.BeaconRecords.HandSlot(n);
         b.Time = "2026-12-12 21:05:1" + std::to_string(n);
-        b.Value[kEpsTemp1] = temps[n - 1];
-        b.Value[kSolar0] = n == 1 ? 9 : 1;
+        s.BeaconRecords.Set(b, kEpsTemp1, temps[n - 1]);
+        s.BeaconRecords.Set(b, kSolar0, n == 1 ? 9 : 1);
     }
     s.WodCount = 3;
     s.BeaconCount = 3;

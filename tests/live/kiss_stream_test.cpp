@@ -88,8 +88,17 @@ TEST(KissStream, LiveFramesTakeTheTimeFrameBeforeThemElseTheirArrival) {
     ASSERT_EQ(s.Count(Group::Beacon), 4);
     const char* expected[] = {"2026-12-12 20:56:40", "2026-12-12 21:04:05",
                               "2026-12-12 21:00:00", "2026-12-12 21:04:07"};
-    for (int n = 1; n <= 4; ++n)
-        EXPECT_EQ(s.Records(Group::Beacon).Find(n)->Time, expected[n - 1]) << n;
+    const std::pair<std::int64_t, TimeSource> received[] = {
+        {static_cast<std::int64_t>(t1), TimeSource::KissTimeFrame},
+        {kArrival, TimeSource::LiveArrival},
+        {static_cast<std::int64_t>(t3), TimeSource::KissTimeFrame},
+        {kArrival + 2000, TimeSource::LiveArrival}};
+    for (int n = 1; n <= 4; ++n) {
+        const TelemetryRecord& r = *s.Records(Group::Beacon).Find(n);
+        EXPECT_EQ(r.Time, expected[n - 1]) << n;
+        EXPECT_EQ(r.Received(), received[n - 1].first) << n;
+        EXPECT_EQ(r.TimeFrom, received[n - 1].second) << n;
+    }
     EXPECT_EQ(timeFrames[0], "09000001a26c0b2740");
     EXPECT_EQ(timeFrames[1], "");
     EXPECT_EQ(timeFrames[2], "09000001a26c0e3480");

@@ -26,8 +26,8 @@ inline std::string Snapshot(const DecoderState& s) {
         for (std::int64_t n = 1; n <= s.Count(g); ++n) {
             const TelemetryRecord* r = s.Records(g).Find(n);
             out << r->Time;
-            for (double v : r->Value)
-                out << ' ' << v;
+            for (int p = r->Value.First(); p < r->Value.First() + r->Value.Count(); ++p)
+                out << ' ' << r->Value[static_cast<std::size_t>(p)];
             out << '\n';
         }
     out << s.FrameLog;

@@ -45,7 +45,7 @@ TEST(LargeLoad, TwoHundredThousandFramesInOneLoad) {
     EXPECT_EQ(std::count(wodCsv.begin(), wodCsv.end(), '\n'), wods + 1);
     EXPECT_EQ(std::count(beaconCsv.begin(), beaconCsv.end(), '\n'), beacons + 1);
     // The last record of each table is the last line.
-    const std::string lastWodTime = s.WodRecords.Find(wods)->Time;
+    const std::string lastWodTime = s.WodRecords.Find(wods)->Time.Str();
     EXPECT_EQ(wodCsv.substr(wodCsv.rfind("\r\n", wodCsv.size() - 3) + 2, lastWodTime.size()),
               lastWodTime);
 }

@@ -45,6 +45,43 @@ TEST(FrameHook, ReadersAgreeOnFramesTimesAndSources) {
     }
 }
 
+TEST(FrameHook, RecordsKeepWhatTheHookIsGivenWithOrWithoutOne) {
+    const std::pair<const char*, CaptureKind> cases[] = {
+        {"captures/kiss_ts.kss", CaptureKind::Kiss},
+        {"captures/pdu_ts.txt", CaptureKind::Text},
+        {"captures/satnogs.csv", CaptureKind::Satnogs},
+        {"captures/kiss_plain.kss", CaptureKind::Kiss},
+    };
+    for (const auto& [file, kind] : cases) {
+        SCOPED_TRACE(file);
+        std::vector<ReceivedFrame> given;
+        std::vector<std::string> bytes;
+        DecoderState hooked, plain;
+        LoadHooks hooks;
+        hooks.onFrame = [&](const ReceivedFrame& f) {
+            given.push_back(f);
+            bytes.emplace_back(f.bytes);
+            return true;
+        };
+        ASSERT_TRUE(LoadCaptureFile(hooked, kind, test::Fixture(file), hooks).ok);
+        ASSERT_TRUE(LoadCaptureFile(plain, kind, test::Fixture(file)).ok);
+        std::int64_t records = 0;
+        for (Group g : {Group::Beacon, Group::Wod})
+            for (std::int64_t n = 1; n <= plain.Count(g); ++n, ++records) {
+                const TelemetryRecord& r = *plain.ValidRecord(g, n);
+                ASSERT_GE(r.Position, 1);
+                ASSERT_LE(r.Position, static_cast<std::int64_t>(given.size()));
+                const ReceivedFrame& f = given[static_cast<std::size_t>(r.Position - 1)];
+                const std::string& frame = bytes[static_cast<std::size_t>(r.Position - 1)];
+                EXPECT_EQ(std::string(r.Frame().begin(), r.Frame().end()), frame);
+                EXPECT_EQ(r.Received(), f.timeMs);
+                EXPECT_EQ(r.TimeFrom, f.timeMs ? f.timeSource : TimeSource::None);
+                EXPECT_EQ(plain.SourceNameOf(r), test::Fixture(file));
+            }
+        EXPECT_GT(records, 0);
+    }
+}
+
 TEST(FrameHook, ParsesCaptureTimes) {
     EXPECT_EQ(ParseDateTimeMillis("1970-01-01 00:00:01"), 1000);
     EXPECT_EQ(ParseDateTimeMillis("2024-02-29 23:59:59 extra"), 1709251199000);

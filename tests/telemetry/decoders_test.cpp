@@ -1,6 +1,8 @@
 // Dispatch by length, the beacon and WOD decoders, and the record tables beneath them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "telemetry/decoder_state.h"
@@ -147,6 +149,75 @@ TEST(RecordTables, GrowPastReservedSizeAndKeepOlderSlots) {
     EXPECT_EQ(s.ValidRecord(Group::Beacon, 2), nullptr);
     EXPECT_EQ(s.BeaconRecords.Find(2)->Value[0], 514);
     EXPECT_EQ(s.ValidRecord(Group::Wod, 1), nullptr);
+}
+
+TEST(RecordTables, RecordsKeepTheirFrameReceptionSourceAndPlace) {
+    struct Case {
+        bool streamed;  // only slot 2 kept, as nimbra-cli --tlm 2 keeps it
+    } cases[] = {{false}, {true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.streamed);
+        DecoderState s;
+        s.ResetCounters();
+        if (c.streamed) {
+            s.BeaconRecords.KeepOnly(2);
+            s.WodRecords.KeepOnly(2);
+        }
+        std::string beacon(38, '\0'), wod(96, '\0');
+        for (std::size_t k = 0; k < wod.size(); ++k)
+            wod[k] = static_cast<char>(k * 7 + 1);
+        // Frames 1-5 of the load: beacon, a frame of no known length, WOD, beacon, WOD.
+        s.BeginSource("/captures/a.kss");
+        s.SetReception(1000, TimeSource::KissTimeFrame);
+        beacon[0] = 1;
+        LoadFrame(s, beacon);
+        DispatchFrame(s, 38);
+        DispatchFrame(s, 5);
+        s.SetReception(std::nullopt, TimeSource::TextTimeLine);  // no time: no source either
+        LoadFrame(s, wod);
+        DispatchFrame(s, 96);
+        s.BeginSource("localhost:8001");
+        s.SetReception(2000, TimeSource::LiveArrival);
+        beacon[0] = 2;
+        LoadFrame(s, beacon);
+        DispatchFrame(s, 38);
+        wod[0] = 9;
+        LoadFrame(s, wod);
+        DispatchFrame(s, 96);
+
+        struct Expected {
+            Group group;
+            std::int64_t number, position;
+            std::optional<std::int64_t> received;
+            TimeSource source;
+            const char* name;
+            std::uint8_t firstByte;
+        } expected[] = {
+            {Group::Beacon, 1, 1, 1000, TimeSource::KissTimeFrame, "/captures/a.kss", 1},
+            {Group::Wod, 1, 3, std::nullopt, TimeSource::None, "/captures/a.kss", 1},
+            {Group::Beacon, 2, 4, 2000, TimeSource::LiveArrival, "localhost:8001", 2},
+            {Group::Wod, 2, 5, 2000, TimeSource::LiveArrival, "localhost:8001", 9},
+        };
+        for (const Expected& e : expected) {
+            SCOPED_TRACE(e.position);
+            const TelemetryRecord* r = s.ValidRecord(e.group, e.number);
+            if (c.streamed && e.number != 2) {
+                EXPECT_EQ(r, nullptr);
+                continue;
+            }
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->Position, e.position);
+            EXPECT_EQ(r->Received(), e.received);
+            EXPECT_EQ(r->TimeFrom, e.source);
+            EXPECT_EQ(s.SourceNameOf(*r), e.name);
+            const std::string& frame = e.group == Group::Beacon ? beacon : wod;
+            ASSERT_EQ(r->Frame().size(), frame.size());
+            std::string kept(r->Frame().begin(), r->Frame().end());
+            EXPECT_EQ(static_cast<std::uint8_t>(kept[0]), e.firstByte);
+            EXPECT_EQ(kept.substr(1), frame.substr(1));
+        }
+        EXPECT_EQ(s.SourceNames.size(), 3u);  // the unnamed source first
+    }
 }
 
 }  // namespace

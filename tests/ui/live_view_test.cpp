@@ -132,8 +132,8 @@ class LiveViewTest : public QObject {
         QVERIFY(LoadKissFile(file, ToPath(t.Recording())).ok);
         QCOMPARE(file.Count(Group::Beacon), 5);
         for (std::int64_t n = 1; n <= 5; ++n)
-            QCOMPARE(file.BeaconRecords.Find(n)->Time,
-                     t.window->State().BeaconRecords.Find(n)->Time);
+            QCOMPARE(file.BeaconRecords.Find(n)->Time.Str(),
+                     t.window->State().BeaconRecords.Find(n)->Time.Str());
 
         // Host, port and folder are remembered.
         t.choice.host = QStringLiteral("localhost");

@@ -16,10 +16,10 @@ namespace {
 void Fill(DecoderState& s, Group group, int count) {
     RecordTable& table = group == Group::Beacon ? s.BeaconRecords : s.WodRecords;
     for (int n = 1; n <= count; ++n) {
-        TelemetryRecord& r = table.Slot(n);
+        TelemetryRecord& r = table.HandSlot(n);
         r.Time = QStringLiteral("2024-01-01 00:00:%1").arg(n % 60, 2, 10, QChar('0')).toStdString();
         for (int i = 0; i < kParameterCount; ++i)
-            r.Value[i] = n + i / 100.0;
+            table.Set(r, i, n + i / 100.0);
     }
     (group == Group::Beacon ? s.BeaconCount : s.WodCount) = count;
 }

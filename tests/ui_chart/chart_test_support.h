@@ -24,11 +24,11 @@ inline TelemetryRecord& AddRecord(DecoderState& s, Group g, const std::string& t
                                   std::initializer_list<std::pair<int, double>> values) {
     RecordCount& count = g == Group::Beacon ? s.BeaconCount : s.WodCount;
     count = CountOf(count) + 1;
-    TelemetryRecord& r = (g == Group::Beacon ? s.BeaconRecords : s.WodRecords).Slot(*count);
-    r = TelemetryRecord{};
+    RecordTable& table = g == Group::Beacon ? s.BeaconRecords : s.WodRecords;
+    TelemetryRecord& r = table.HandSlot(*count);
     r.Time = time;
     for (const auto& [index, value] : values)
-        r.Value[static_cast<std::size_t>(index)] = value;
+        table.Set(r, index, value);
     return r;
 }
 
@@ -40,8 +40,9 @@ inline void AddRecords(DecoderState& s, Group g, int n) {
         std::snprintf(time, sizeof time, "2018-05-%02d %02d:%02d:%02d", 1 + i / 86400,
                       i / 3600 % 24, i / 60 % 60, i % 60);
         TelemetryRecord& r = AddRecord(s, g, time, {});
+        RecordTable& table = g == Group::Beacon ? s.BeaconRecords : s.WodRecords;
         for (int p = 0; p < kParameterCount; ++p)
-            r.Value[static_cast<std::size_t>(p)] = p + 20 * std::sin(i * 0.0005 * (1 + p % 3));
+            table.Set(r, p, p + 20 * std::sin(i * 0.0005 * (1 + p % 3)));
     }
 }
 

@@ -59,7 +59,7 @@ TEST(ChartView, SingleChartSettingsFollowTheRecordCountAndB) {
         EXPECT_EQ(chart.view.RowLabels().front(), "00:00:00");
         ASSERT_TRUE(span);
         EXPECT_EQ(*span, "time span: 2018-05-01 00:00:00 -> " +
-                             QString::fromStdString(s.BeaconRecords.Find(c.records)->Time));
+                             QString::fromStdString(s.BeaconRecords.Find(c.records)->Time.Str()));
     }
 }
 

@@ -37,7 +37,6 @@ std::vector<std::string> SortedPointList::Items() const {
 SortedPointList SortedPoints(const DecoderState& state, int index, char decimalSeparator) {
     const Group group = GroupOf(index);
     const std::int64_t count = state.Count(group);
-    static const TelemetryRecord kEmpty{};
     SortedPointList points;
     points.entries_.reserve(static_cast<std::size_t>(count));
     points.text_.reserve(static_cast<std::size_t>(count) * 40);  // a 19-character time and a value
@@ -49,13 +48,13 @@ SortedPointList SortedPoints(const DecoderState& state, int index, char decimalS
         if (r + kAhead <= count)
             if (const TelemetryRecord* ahead = state.ValidRecord(group, r + kAhead)) {
                 __builtin_prefetch(ahead);
-                __builtin_prefetch(&ahead->Value[value]);
+                __builtin_prefetch(ahead->Frame().data());
             }
         if (r + kAhead / 2 <= count)
             if (const TelemetryRecord* soon = state.ValidRecord(group, r + kAhead / 2))
                 __builtin_prefetch(soon->Time.data());
         const TelemetryRecord* record = state.ValidRecord(group, r);
-        if (record == nullptr) record = &kEmpty;
+        if (record == nullptr) record = &TelemetryRecord::Empty();
         SortedPointList::Entry e;
         e.start = points.text_.size();
         e.timeLength = record->Time.size();

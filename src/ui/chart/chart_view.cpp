@@ -196,12 +196,11 @@ void ChartView::DrawXyzChart(const DecoderState& state, XyzTriple triple) {
         column.clear();
         column.reserve(static_cast<std::size_t>(rows_));
     }
-    static const TelemetryRecord kEmpty{};
     times_.clear();
     times_.reserve(static_cast<std::size_t>(rows_));
     for (qint64 r = 1; r <= rows_; ++r) {
         const TelemetryRecord* record = state.ValidRecord(group, r);
-        if (record == nullptr) record = &kEmpty;
+        if (record == nullptr) record = &TelemetryRecord::Empty();
         for (std::size_t s = 0; s < members.size(); ++s)
             grid_[s].push_back(record->Value[static_cast<std::size_t>(members[s])]);
         labels->Add(RowLabelOf(record->Time));

@@ -36,7 +36,7 @@ QString Describe(const FieldExplanation& e) {
 
 FrameView::FrameView(DecoderState& state, QWidget* parent) : QWidget(parent), state_(state) {
     setObjectName("FrameView");
-    state_.Frames = &kept_;
+    state_.Frames = &images_;
 
     hex_ = new QPlainTextEdit(this);
     hex_->setObjectName("FrameHex");
@@ -85,11 +85,13 @@ void FrameView::SetSource(Source source) {
 }
 
 std::span<const std::uint8_t> FrameView::FrameOf(FrameKind kind, std::int64_t number) const {
-    const std::int64_t count = kind == FrameKind::Beacon ? state_.Count(Group::Beacon)
-                               : kind == FrameKind::Wod  ? state_.Count(Group::Wod)
-                                                         : state_.ImageFrameCount;
-    if (number < 1 || number > count) return {};
-    return kept_.Find(kind, number);
+    if (kind == FrameKind::Beacon || kind == FrameKind::Wod) {
+        const TelemetryRecord* record =
+            state_.ValidRecord(kind == FrameKind::Beacon ? Group::Beacon : Group::Wod, number);
+        return record ? record->Frame() : std::span<const std::uint8_t>();
+    }
+    if (number < 1 || number > state_.ImageFrameCount) return {};
+    return images_.Find(kind, number);
 }
 
 QString FrameView::FieldText() const {

@@ -20,8 +20,9 @@ namespace nimbra::ui {
 
 class FrameView : public QWidget {
   public:
-    // Keeps the bytes of every frame `state` decodes from now on (it becomes the state's frame
-    // observer); the view must not show a frame once `state` is gone.
+    // Shows the frames the records of `state` keep, and keeps the bytes of every image frame
+    // `state` decodes from now on (it becomes the state's frame observer); the view must not
+    // show a frame once `state` is gone.
     explicit FrameView(DecoderState& state, QWidget* parent = nullptr);
     ~FrameView() override;
 
@@ -47,7 +48,7 @@ class FrameView : public QWidget {
     void Mark(ByteRange range, const QColor& colour, QList<QTextEdit::ExtraSelection>& out) const;
 
     DecoderState& state_;
-    KeptFrames kept_;
+    KeptFrames images_{FrameKind::Image};
     Source source_ = Source::Record;
     int selected_ = 0;
     std::int64_t position_ = 0;

@@ -46,7 +46,7 @@ void ParameterPanel::ShowRecord(const DecoderState& state, std::int64_t v) {
         MarkBand(i,
                  record && limits_ ? limits_->Classify(i, record->Value[i]).band : Band::InLimits);
     }
-    c_.Label3->setText(wod ? ToQ(wod->Time) : QString());
+    c_.Label3->setText(wod ? ToQ(wod->Time.View()) : QString());
 }
 
 void ParameterPanel::Highlight(int index) {
