@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 
 #include "capture_generator.h"
 #include "ui/chart/chart_view.h"
+#include "ui/window/archive_menu.h"
 #include "ui/window/form1.h"
 #include "ui/window/look.h"
 #include "ui/window/open_commands.h"
@@ -266,6 +268,8 @@ int ChildMemory(int argc, char** argv, const std::string& path) {
     paints.Watch(&app);
     Form1 window(folder.path());
     window.State().Images.directory = nimbra::ui::ToPath(folder.path());
+    window.State().Pictures.SetFolder(
+        nimbra::ui::ToPath(folder.filePath(QStringLiteral("NIMBRA"))));
     window.seams.showMessage = [](const QString&, const QString&) {};
     window.show();
     Settle(paints);
@@ -285,6 +289,9 @@ struct Window {
     explicit Window(const QString& scratch) {
         window = std::make_unique<Form1>(folder.path());
         window->State().Images.directory = nimbra::ui::ToPath(scratch);
+        // The assembled pictures go to a new folder too, as on a station's first load; the
+        // user's Pictures folder is never touched.
+        window->State().Pictures.SetFolder(nimbra::ui::ToPath(scratch + QStringLiteral("/NIMBRA")));
         window->seams.showMessage = [this](const QString&, const QString& text) {
             messages << text;
         };
@@ -701,7 +708,8 @@ const char* Option(int argc, char** argv, const char* name) {
 
 }  // namespace
 
-// window_bench [--reps N] [--passes FILES] [--frames N] [--only startup|satnogs|passes|kiss|text|panel|memory]
+// window_bench [--reps N] [--passes FILES] [--frames N] [--archive on|off]
+//              [--only startup|satnogs|passes|kiss|text|panel|memory]
 //   --child-memory FILE: peak memory of one load of FILE in a new window (fresh process)
 //   --write-beacon-wod FILE: writes the 50,000 + 50,000 record export, for profiling
 int main(int argc, char** argv) {
@@ -737,6 +745,10 @@ int main(int argc, char** argv) {
     int appArgc = 1;
     QApplication app(appArgc, argv);
     QApplication::setFont(nimbra::ui::SansFont(8));
+    // "Keep Frames in the Archive" as the user left it: on unless --archive off.
+    const char* archive = Option(argc, argv, "--archive");
+    const bool keepFrames = !archive || std::strcmp(archive, "off") != 0;
+    QSettings().setValue(QString::fromLatin1(nimbra::ui::kKeepFramesKey), keepFrames);
     QTemporaryDir root;
     if (!root.isValid()) return 1;
     run.root = &root;
@@ -748,8 +760,10 @@ int main(int argc, char** argv) {
     if (wanted("panel")) Panel(run);
     if (wanted("memory")) Memory(run);
 
-    std::printf("window_bench: %d repetitions; min and max show how noisy a figure was\n",
-                run.reps);
+    std::printf(
+        "window_bench: %d repetitions, archive %s; min and max show how noisy a figure "
+        "was\n",
+        run.reps, keepFrames ? "on" : "off");
     PrintTable(run.figures);
     return 0;
 }
