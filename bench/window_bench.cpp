@@ -43,8 +43,18 @@ namespace {
 using nimbra::CaptureKind;
 using nimbra::ui::Form1;
 
-long kFrames = 50000;  // frames of the generated captures; --frames changes it
-constexpr long kRecordsPerGroup = 50000;
+long kFrames = 50000;           // frames of the generated captures; --frames changes it
+long kRecordsPerGroup = 50000;  // beacon and WOD records each of the panel figures; --records
+
+// "1,000,000": the figures' captions name their sizes.
+std::string Grouped(long n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -586,7 +596,8 @@ void Panel(Run& run) {
     const QString path = BeaconAndWodFile(run);
     Window w(NewScratch(*run.root));
     const auto& c = w.window->Controls();
-    Figure big{"    load of 50,000 beacon + 50,000 WOD frames (SatNOGS)"};
+    const std::string n = Grouped(kRecordsPerGroup);
+    Figure big{"    load of " + n + " beacon + " + n + " WOD frames (SatNOGS)"};
     big.samples.push_back(TimeSettled(w, [&] { w.window->LoadPaths({path}); }));
     run.Add(big);
     const auto& state = w.window->State();
@@ -600,8 +611,8 @@ void Panel(Run& run) {
 
     // (c) selecting another parameter with 50,000 records: chart redrawn and painted.
     WidgetPaints chartPaints({w.Plot()});
-    Figure beacon{"(c) select a beacon parameter, 50,000 records, painted"};
-    Figure wod{"(c) select a WOD parameter, 50,000 records, painted"};
+    Figure beacon{"(c) select a beacon parameter, " + n + " records, painted"};
+    Figure wod{"(c) select a WOD parameter, " + n + " records, painted"};
     for (Figure* f : {&beacon, &wod}) {
         f->target = "< 100";
         f->limit = 100;
@@ -632,8 +643,8 @@ void Panel(Run& run) {
 
     // (d) toggling "B" at 50,000 records: the single-parameter chart drawn again.
     TimeSettled(w, [&] { w.window->Option1(6)->click(); });
-    Figure toLine{"(d) clear \"B\" (line chart), 50,000 records, painted"};
-    Figure toBars{"(d) tick \"B\" (bars), 50,000 records, painted"};
+    Figure toLine{"(d) clear \"B\" (line chart), " + n + " records, painted"};
+    Figure toBars{"(d) tick \"B\" (bars), " + n + " records, painted"};
     for (int i = 0; i < std::max(10, 2 * run.reps); ++i) {
         Figure& f = c.Check1->isChecked() ? toLine : toBars;
         f.samples.push_back(TimeSettled(w, [&] { c.Check1->click(); }));
@@ -653,8 +664,9 @@ void Panel(Run& run) {
 
     // The debug tab with 100,000 lines, scrolled by the page and by the line.
     TimeSettled(w, [&] { c.SSTab1->setCurrentWidget(c.Text5->parentWidget()); });
-    Figure page{"    debug tab, 100,000 lines: one page down, painted"};
-    Figure line{"    debug tab, 100,000 lines: one line down, painted"};
+    const std::string lines = Grouped(2 * kRecordsPerGroup);
+    Figure page{"    debug tab, " + lines + " lines: one page down, painted"};
+    Figure line{"    debug tab, " + lines + " lines: one line down, painted"};
     QScrollBar* bar = c.Text5->verticalScrollBar();
     TimeSettled(w, [&] { bar->setValue(bar->maximum() / 3); });
     for (int i = 0; i < 50; ++i) {
@@ -670,7 +682,8 @@ void Panel(Run& run) {
 // (f) peak memory of a fresh process after loading 50,000 beacon and 50,000 WOD records.
 void Memory(Run& run) {
     const QString path = BeaconAndWodFile(run);
-    Figure peak{"(f) peak RSS after 50,000 beacon + 50,000 WOD records"};
+    Figure peak{"(f) peak RSS after " + Grouped(kRecordsPerGroup) + " beacon + " +
+                Grouped(kRecordsPerGroup) + " WOD records"};
     peak.unit = "MB";
     peak.target = "< 250";
     peak.limit = 250;
@@ -708,7 +721,7 @@ const char* Option(int argc, char** argv, const char* name) {
 
 }  // namespace
 
-// window_bench [--reps N] [--passes FILES] [--frames N] [--archive on|off]
+// window_bench [--reps N] [--passes FILES] [--frames N] [--records N] [--archive on|off]
 //              [--only startup|satnogs|passes|kiss|text|panel|memory]
 //   --child-memory FILE: peak memory of one load of FILE in a new window (fresh process)
 //   --write-beacon-wod FILE: writes the 50,000 + 50,000 record export, for profiling
@@ -732,6 +745,8 @@ int main(int argc, char** argv) {
     const char* reps = Option(argc, argv, "--reps");
     const char* only = Option(argc, argv, "--only");
     const char* passes = Option(argc, argv, "--passes");
+    if (const char* records = Option(argc, argv, "--records"))
+        kRecordsPerGroup = std::clamp(std::atol(records), 1000L, 10000000L);
     if (const char* frames = Option(argc, argv, "--frames"))
         kFrames = std::clamp(std::atol(frames), 1000L, 10000000L);
     auto wanted = [only](const char* group) { return !only || std::strcmp(only, group) == 0; };

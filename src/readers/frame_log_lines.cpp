@@ -2,15 +2,26 @@
 // with the same table and number form as the readers' LogLineWriter on the way out.
 #include "readers/frame_log_lines.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "readers/frame_log.h"
-#include "telemetry/hex.h"
 
 namespace nimbra {
 namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
+
+// The value of each upper-case hex digit (the only form the log writes); 0xFF for any other
+// character, so one OR over a line's digits tells whether all of them were digits.
+constexpr auto kDigitValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(0xFF);
+    for (std::uint8_t d = 0; d < 16; ++d)
+        values[static_cast<unsigned char>(kDigits[d])] = d;
+    return values;
+}();
 
 }  // namespace
 
@@ -48,14 +59,21 @@ void FrameLogLines::Keep(std::string_view line) {
     }
     const std::size_t mark = bytes_.size();
     if (usual) {
-        for (const char* g = p + 3; g < last; g += 3) {
-            const int hi = HexDigitValue(g[0]), lo = HexDigitValue(g[1]);
-            if (hi < 0 || lo < 0 || g[2] != ' ' || kDigits[hi] != g[0] || kDigits[lo] != g[1]) {
-                usual = false;
-                break;
-            }
-            bytes_.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+        // Every group is two upper-case digits and a space; checked for the whole line at once.
+        const auto groups = static_cast<std::size_t>(last - p - 3) / 3;
+        if (bytes_.capacity() < mark + groups)
+            bytes_.reserve(std::max(mark + groups, 2 * bytes_.capacity()));
+        bytes_.resize(mark + groups);
+        std::uint8_t* out = bytes_.data() + mark;
+        const auto* g = reinterpret_cast<const unsigned char*>(p + 3);
+        unsigned digits = 0, spaces = 0;
+        for (std::size_t k = 0; k < groups; ++k, g += 3) {
+            const std::uint8_t hi = kDigitValues[g[0]], lo = kDigitValues[g[1]];
+            digits |= hi | lo;
+            spaces |= g[2] ^ unsigned { ' ' };
+            out[k] = static_cast<std::uint8_t>(hi << 4 | lo);
         }
+        usual = digits < 16 && spaces == 0;
     }
     if (usual) {
         e.groups = static_cast<std::uint32_t>(bytes_.size() - mark);

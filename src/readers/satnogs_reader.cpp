@@ -1,5 +1,7 @@
 // SatNOGS frame exports: "YYYY-MM-DD HH:MM:SS|HEX" per line, newest first. The lines are
 // handled from the last to the first, so records come out oldest first.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,27 @@ namespace {
 std::string_view WithoutCr(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
+}
+
+// The byte two digits spell: both digits give hi * 16 + lo, a digit and a non-digit the first
+// one's value, a non-digit first 0.
+constexpr auto kDigitValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int d = 0; d < 10; ++d)
+        values[static_cast<std::size_t>('0' + d)] = static_cast<std::int8_t>(d);
+    for (int d = 0; d < 6; ++d) {
+        values[static_cast<std::size_t>('a' + d)] = static_cast<std::int8_t>(10 + d);
+        values[static_cast<std::size_t>('A' + d)] = static_cast<std::int8_t>(10 + d);
+    }
+    return values;
+}();
+
+std::uint8_t PairValue(char first, char second) {
+    const int hi = kDigitValues[static_cast<unsigned char>(first)];
+    const int lo = kDigitValues[static_cast<unsigned char>(second)];
+    if (hi < 0) return 0;
+    return static_cast<std::uint8_t>(lo >= 0 ? hi * 16 + lo : hi);
 }
 
 bool HoldsText(std::string_view piece) {
@@ -51,14 +74,13 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
         s.FrameLength = static_cast<int>(std::min<long long>(length, 1 << 30));
 
         const auto stored = static_cast<std::size_t>(std::min<long long>(length, kFrameBufferLast));
-        for (std::size_t i = 1; i <= stored; ++i) {
-            // Two digits per byte; the single last digit of an odd count is a byte of its own.
-            const std::string_view pair = hex.substr(2 * i - 2, 2);
-            const int hi = HexDigitValue(pair[0]);
-            const int lo = pair.size() > 1 ? HexDigitValue(pair[1]) : -1;
-            std::uint8_t value = 0;
-            if (hi >= 0) value = static_cast<std::uint8_t>(lo >= 0 ? hi * 16 + lo : hi);
-            s.FrameBuffer[i] = value;
+        // Two digits per byte; the single last digit of an odd count is a byte of its own.
+        const std::size_t pairs = std::min(stored, hex.size() / 2);
+        for (std::size_t i = 1; i <= pairs; ++i)
+            s.FrameBuffer[i] = PairValue(hex[2 * i - 2], hex[2 * i - 1]);
+        if (stored > pairs) {
+            const int hi = HexDigitValue(hex[2 * pairs]);
+            s.FrameBuffer[pairs + 1] = hi >= 0 ? static_cast<std::uint8_t>(hi) : 0;
         }
         if (!hooks.onFrame ||
             hooks.onFrame(

@@ -83,7 +83,11 @@ void ReadHexLine(DecoderState& s, std::string_view line) {
     const std::int64_t offset = ParseHex(offsetText);
     if (offset == 0) s.FrameBuffer[0] = 0;
     for (int k = 1; k <= 16 && nextToken(token); ++k) {
-        const std::int32_t value = ParseHex(token);  // an empty token or a lone CR gives 0
+        // Two digits are the usual token; anything else the tolerant way (an empty token or a
+        // lone CR gives 0).
+        const int hi = token.size() == 2 ? HexDigitValue(token[0]) : -1;
+        const int lo = hi >= 0 ? HexDigitValue(token[1]) : -1;
+        const std::int32_t value = lo >= 0 ? hi * 16 + lo : ParseHex(token);
         const std::int64_t index = offset + k;
         if (value >= 0 && value <= 255 && index >= 0 && index <= kFrameBufferLast)
             s.FrameBuffer[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value);

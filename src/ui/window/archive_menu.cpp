@@ -2,6 +2,7 @@
 #include "ui/window/archive_menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -67,9 +68,75 @@ ArchiveMenu::ArchiveMenu(QMainWindow& window, QMenu* file, QAction* before, Deco
     QObject::connect(c_.HScroll1, &QScrollBar::valueChanged, &window, [this] { ShowProvenance(); });
     open_.frameHookFor = [this](const QString& path) { return HookFor(path); };
     open_.afterFiles = [this] { return AfterFiles(); };
+    open_.afterShown = [this] {
+        if (!pending_ || pending_->shown) return;
+        pending_->loadStatus = c_.Text4->text();
+        pending_->shown = true;
+    };
 }
 
-ArchiveMenu::~ArchiveMenu() = default;
+ArchiveMenu::~ArchiveMenu() {
+    // Leaving the program: the last load's frames are committed before it ends.
+    if (!pending_) return;
+    pending_->finisher.join();
+    CollectArchive(SayFailure::OnStderr);
+}
+
+void ArchiveMenu::FinishInBackground() {
+    auto pending = std::make_unique<PendingArchive>();
+    pending->feeder = std::move(feeder_);
+    PendingArchive* p = pending.get();
+    pending_ = std::move(pending);
+    p->finisher = std::thread([this, p, hold = beforeArchiveCommit] {
+        if (hold) hold();
+        p->ok = p->feeder->Finish();
+        p->error = p->feeder->Error();
+        p->newFrames = p->feeder->NewFrames();
+        p->knownFrames = p->feeder->KnownFrames();
+        p->done.store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(
+            &window_, [this] { CollectArchive(SayFailure::InStatusLine); }, Qt::QueuedConnection);
+    });
+}
+
+void ArchiveMenu::WaitForArchive() {
+    if (!pending_) return;
+    if (!pending_->done.load(std::memory_order_acquire)) {
+        const QString before = c_.Text4->text();
+        c_.Text4->setText(QStringLiteral("Adding the last load's frames to the archive…"));
+        c_.Text4->repaint();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        pending_->finisher.join();
+        QApplication::restoreOverrideCursor();
+        c_.Text4->setText(before);
+    }
+    CollectArchive(SayFailure::InMessage);
+}
+
+void ArchiveMenu::CollectArchive(SayFailure say) {
+    if (!pending_ || !pending_->done.load(std::memory_order_acquire)) return;
+    if (pending_->finisher.joinable()) pending_->finisher.join();
+    const std::unique_ptr<PendingArchive> p = std::move(pending_);
+    const QString outcome = p->ok ? QStringLiteral("New frames: %1, Known frames: %2")
+                                        .arg(p->newFrames)
+                                        .arg(p->knownFrames)
+                                  : ToQ(p->error);
+    // The status line says it while it still shows the load; a failure found once it has moved
+    // on (the next command waited for the archive) is said in a message.
+    if (say == SayFailure::InStatusLine && p->shown && c_.Text4->text() == p->loadStatus) {
+        c_.Text4->setText(p->loadStatus.isEmpty() ? outcome
+                                                  : p->loadStatus + QStringLiteral("; ") + outcome);
+        return;
+    }
+    if (p->ok) return;
+    if (say == SayFailure::OnStderr) {
+        qWarning("%s", qPrintable(outcome));
+    } else if (seams_.showMessage) {
+        seams_.showMessage(QStringLiteral("NIMBRA Telemetry Decoder"),
+                           outcome + QStringLiteral(" Some frames of the last load are not in "
+                                                    "the archive."));
+    }
+}
 
 void ArchiveMenu::FollowLive(LiveView& live) {
     live_ = &live;
@@ -89,6 +156,7 @@ void ArchiveMenu::FollowLive(LiveView& live) {
 void ArchiveMenu::LiveFrame(const KissFrame& frame) {
     if (!keepFrames_->isChecked() || liveFailureSaid_) return;
     if (!liveArchive_) {
+        WaitForArchive();
         QString problem;
         Archive* archive = Opened(problem);
         if (!archive) {
@@ -146,11 +214,13 @@ std::function<bool(const ReceivedFrame&)> ArchiveMenu::HookFor(const QString& pa
     const bool keep = keepFrames_->isChecked(), merge = mergeDuplicates_->isChecked();
     if (!keep && !merge) return {};
     if (!feeder_) {
+        WaitForArchive();  // the archive takes one load's frames at a time
         QString problem;
         Archive* archive = keep ? Opened(problem) : nullptr;
         if (merge) merger_ = std::make_unique<ReceptionMerger>();
         if (!archive && !merge) return {};
         feeder_ = std::make_unique<ArchiveFeeder>(archive, merger_.get());
+        feederArchives_ = archive != nullptr;
     }
     return feeder_->HookFor(ToPath(path));
 }
@@ -162,8 +232,10 @@ QString ArchiveMenu::AfterFiles() {
     QStringList problems;
     if (keepFrames_->isChecked() && !archive_ && !lastOpenProblem_.isEmpty())
         problems << lastOpenProblem_;
-    if (feeder_) {
-        if (!feeder_->Finish()) problems << ToQ(feeder_->Error());
+    if (feeder_ && feederArchives_) {
+        FinishInBackground();  // the load is shown meanwhile
+    } else if (feeder_) {
+        feeder_->Finish();  // merging only: nothing to wait for
         feeder_.reset();
     }
     if (merger_) {
@@ -177,6 +249,7 @@ QString ArchiveMenu::AfterFiles() {
 
 void ArchiveMenu::RunOpenArchive() {
     if (open_.Loading()) return;
+    WaitForArchive();  // the range includes the frames of the last load
     std::string error;
     Archive::Options readOnly;
     readOnly.readOnly = true;

@@ -5,9 +5,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "archive/archive.h"
 #include "archive/archive_feeder.h"
@@ -57,9 +59,33 @@ class ArchiveMenu {
     // tooltip): "Beacon: time from …; station-a.csv, station-b.csv: 2 copies"; empty otherwise.
     QString Provenance() const;
 
+    // A load is shown as soon as it is decoded; its frames go on into the archive in the
+    // background. The status line then adds "New frames: N, Known frames: M", or the archive's
+    // error. The next load, "Open Archive…", a live session and closing the window first wait
+    // for that work, so nothing is lost.
+    bool ArchiveBusy() const { return pending_ != nullptr; }
+    void WaitForArchive();
+    // Runs on the archive's thread before a load's last frames are committed; tests hold it there.
+    std::function<void()> beforeArchiveCommit;
+
   private:
+    // A load's archive work that goes on after the load is shown.
+    struct PendingArchive {
+        std::unique_ptr<ArchiveFeeder> feeder;
+        std::thread finisher;
+        std::atomic<bool> done{false};
+        bool ok = true;
+        std::string error;
+        std::int64_t newFrames = 0, knownFrames = 0;
+        QString loadStatus;  // the status line as the load left it
+        bool shown = false;  // the load has set its status line
+    };
+    enum class SayFailure { InStatusLine, InMessage, OnStderr };
+
     std::function<bool(const ReceivedFrame&)> HookFor(const QString& path);
     QString AfterFiles();
+    void FinishInBackground();
+    void CollectArchive(SayFailure say);
     void ShowProvenance();
     Archive* Opened(QString& problem);
     void LiveFrame(const KissFrame& frame);
@@ -81,6 +107,8 @@ class ArchiveMenu {
     std::unique_ptr<Archive> rangeArchive_;  // the archive the shown load came from
     ArchiveLoadResult rangeLoad_;
     std::unique_ptr<ArchiveFeeder> feeder_;
+    bool feederArchives_ = false;  // feeder_ writes to the archive (not only merges)
+    std::unique_ptr<PendingArchive> pending_;
     LiveView* live_ = nullptr;
     std::unique_ptr<LiveArchive> liveArchive_;
     QTimer* liveCommit_ = nullptr;

@@ -133,6 +133,7 @@ void OpenCommands::Load(std::vector<Item> items) {
     }
     // A load ends showing the last file's path, unless something went wrong on the way.
     if (!problems.isEmpty() && !abort_) c_.Text4->setText(problems.join(QStringLiteral("; ")));
+    if (afterShown) afterShown();
 
     timings_.loadNs = whole.nsecsElapsed();
     loading_ = false;
