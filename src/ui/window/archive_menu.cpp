@@ -78,35 +78,18 @@ ArchiveMenu::ArchiveMenu(QMainWindow& window, QMenu* file, QAction* before, Deco
 ArchiveMenu::~ArchiveMenu() {
     // Leaving the program: the last load's frames are committed before it ends.
     if (!pending_) return;
-    pending_->finisher.join();
+    pending_->relay->Wait();
     CollectArchive(SayFailure::OnStderr);
-}
-
-void ArchiveMenu::FinishInBackground() {
-    auto pending = std::make_unique<PendingArchive>();
-    pending->feeder = std::move(feeder_);
-    PendingArchive* p = pending.get();
-    pending_ = std::move(pending);
-    p->finisher = std::thread([this, p, hold = beforeArchiveCommit] {
-        if (hold) hold();
-        p->ok = p->feeder->Finish();
-        p->error = p->feeder->Error();
-        p->newFrames = p->feeder->NewFrames();
-        p->knownFrames = p->feeder->KnownFrames();
-        p->done.store(true, std::memory_order_release);
-        QMetaObject::invokeMethod(
-            &window_, [this] { CollectArchive(SayFailure::InStatusLine); }, Qt::QueuedConnection);
-    });
 }
 
 void ArchiveMenu::WaitForArchive() {
     if (!pending_) return;
-    if (!pending_->done.load(std::memory_order_acquire)) {
+    if (!pending_->relay->Done()) {
         const QString before = c_.Text4->text();
         c_.Text4->setText(QStringLiteral("Adding the last load's frames to the archive…"));
         c_.Text4->repaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        pending_->finisher.join();
+        pending_->relay->Wait();
         QApplication::restoreOverrideCursor();
         c_.Text4->setText(before);
     }
@@ -114,13 +97,14 @@ void ArchiveMenu::WaitForArchive() {
 }
 
 void ArchiveMenu::CollectArchive(SayFailure say) {
-    if (!pending_ || !pending_->done.load(std::memory_order_acquire)) return;
-    if (pending_->finisher.joinable()) pending_->finisher.join();
+    if (!pending_ || !pending_->relay->Done()) return;
+    pending_->relay->Wait();
     const std::unique_ptr<PendingArchive> p = std::move(pending_);
-    const QString outcome = p->ok ? QStringLiteral("New frames: %1, Known frames: %2")
-                                        .arg(p->newFrames)
-                                        .arg(p->knownFrames)
-                                  : ToQ(p->error);
+    const ArchiveRelay& r = *p->relay;
+    const QString outcome = r.Ok() ? QStringLiteral("New frames: %1, Known frames: %2")
+                                         .arg(r.NewFrames())
+                                         .arg(r.KnownFrames())
+                                   : ToQ(r.Error());
     // The status line says it while it still shows the load; a failure found once it has moved
     // on (the next command waited for the archive) is said in a message.
     if (say == SayFailure::InStatusLine && p->shown && c_.Text4->text() == p->loadStatus) {
@@ -128,7 +112,7 @@ void ArchiveMenu::CollectArchive(SayFailure say) {
                                                   : p->loadStatus + QStringLiteral("; ") + outcome);
         return;
     }
-    if (p->ok) return;
+    if (r.Ok()) return;
     if (say == SayFailure::OnStderr) {
         qWarning("%s", qPrintable(outcome));
     } else if (seams_.showMessage) {
@@ -213,30 +197,45 @@ Archive* ArchiveMenu::Opened(QString& problem) {
 std::function<bool(const ReceivedFrame&)> ArchiveMenu::HookFor(const QString& path) {
     const bool keep = keepFrames_->isChecked(), merge = mergeDuplicates_->isChecked();
     if (!keep && !merge) return {};
-    if (!feeder_) {
+    if (!inLoad_) {
+        inLoad_ = true;
         WaitForArchive();  // the archive takes one load's frames at a time
         QString problem;
-        Archive* archive = keep ? Opened(problem) : nullptr;
+        if (Archive* archive = keep ? Opened(problem) : nullptr)
+            relay_ = std::make_unique<ArchiveRelay>(*archive);
         if (merge) merger_ = std::make_unique<ReceptionMerger>();
-        if (!archive && !merge) return {};
-        feeder_ = std::make_unique<ArchiveFeeder>(archive, merger_.get());
-        feederArchives_ = archive != nullptr;
     }
-    return feeder_->HookFor(ToPath(path));
+    if (!relay_ && !merger_) return {};
+    const std::string source = ToPath(path);
+    ArchiveRelay* relay = relay_.get();
+    ReceptionMerger* merger = merger_.get();
+    const int number = relay ? relay->Source(source) : -1;
+    // With merging, a frame is kept for later and not decoded now.
+    return [relay, merger, number, source](const ReceivedFrame& frame) {
+        if (relay) relay->Take(frame, number);
+        if (!merger) return true;
+        merger->Add(frame, source);
+        return false;
+    };
 }
 
 QString ArchiveMenu::AfterFiles() {
+    inLoad_ = false;
     rangeArchive_.reset();  // an ordinary load: its records come from its files
     rangeLoad_ = {};
     ShowProvenance();
     QStringList problems;
     if (keepFrames_->isChecked() && !archive_ && !lastOpenProblem_.isEmpty())
         problems << lastOpenProblem_;
-    if (feeder_ && feederArchives_) {
-        FinishInBackground();  // the load is shown meanwhile
-    } else if (feeder_) {
-        feeder_->Finish();  // merging only: nothing to wait for
-        feeder_.reset();
+    if (relay_) {
+        // The load is shown meanwhile; the status line says the outcome when it comes.
+        pending_ = std::make_unique<PendingArchive>();
+        pending_->relay = std::move(relay_);
+        pending_->relay->Close(beforeArchiveCommit, [this] {
+            QMetaObject::invokeMethod(
+                &window_, [this] { CollectArchive(SayFailure::InStatusLine); },
+                Qt::QueuedConnection);
+        });
     }
     if (merger_) {
         DecodeReceptions(state_, *merger_);

@@ -5,18 +5,16 @@
 
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "archive/archive.h"
-#include "archive/archive_feeder.h"
 #include "archive/archive_load.h"
 #include "archive/live_archive.h"
 #include "archive/reception_merger.h"
 #include "telemetry/decoder_state.h"
+#include "ui/window/archive_relay.h"
 #include "ui/window/form1_layout.h"
 #include "ui/window/window_seams.h"
 
@@ -71,12 +69,7 @@ class ArchiveMenu {
   private:
     // A load's archive work that goes on after the load is shown.
     struct PendingArchive {
-        std::unique_ptr<ArchiveFeeder> feeder;
-        std::thread finisher;
-        std::atomic<bool> done{false};
-        bool ok = true;
-        std::string error;
-        std::int64_t newFrames = 0, knownFrames = 0;
+        std::unique_ptr<ArchiveRelay> relay;
         QString loadStatus;  // the status line as the load left it
         bool shown = false;  // the load has set its status line
     };
@@ -84,7 +77,6 @@ class ArchiveMenu {
 
     std::function<bool(const ReceivedFrame&)> HookFor(const QString& path);
     QString AfterFiles();
-    void FinishInBackground();
     void CollectArchive(SayFailure say);
     void ShowProvenance();
     Archive* Opened(QString& problem);
@@ -106,8 +98,8 @@ class ArchiveMenu {
     std::unique_ptr<ReceptionMerger> merger_;
     std::unique_ptr<Archive> rangeArchive_;  // the archive the shown load came from
     ArchiveLoadResult rangeLoad_;
-    std::unique_ptr<ArchiveFeeder> feeder_;
-    bool feederArchives_ = false;  // feeder_ writes to the archive (not only merges)
+    std::unique_ptr<ArchiveRelay> relay_;  // the running load's frames on their way
+    bool inLoad_ = false;                  // between a load's first file and its end
     std::unique_ptr<PendingArchive> pending_;
     LiveView* live_ = nullptr;
     std::unique_ptr<LiveArchive> liveArchive_;
