@@ -69,8 +69,10 @@ void ReadHexLine(DecoderState& s, std::string_view line) {
     std::size_t pos = 0;
     auto nextToken = [&](std::string_view& token) {
         if (pos > line.size()) return false;
-        std::size_t blank = line.find(' ', pos);
-        if (blank == std::string_view::npos) blank = line.size();
+        // Tokens are a few characters: a plain loop beats a library search per token.
+        std::size_t blank = pos;
+        while (blank < line.size() && line[blank] != ' ')
+            ++blank;
         token = line.substr(pos, blank - pos);
         pos = blank + 1;
         return true;
