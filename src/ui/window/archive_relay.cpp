@@ -10,7 +10,7 @@ namespace nimbra::ui {
 namespace {
 
 constexpr std::size_t kHandOver = 4096;  // frames per hand-over: one lock per batch
-constexpr int kBackgroundNice = 10;      // the archive's threads yield to the window's
+constexpr int kBackgroundNice = 19;  // the archive's threads yield to the window's
 
 }  // namespace
 
