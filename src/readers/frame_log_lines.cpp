@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <memory>
 
 #include "readers/frame_log.h"
 
@@ -36,15 +37,34 @@ void FrameLogLines::Log(std::string& pending) {
     pending.clear();
 }
 
+std::uint8_t* FrameLogLines::Room(std::size_t n) {
+    if (chunks_.empty() || chunks_.back().capacity - chunks_.back().size < n) {
+        const std::size_t capacity = std::max(kChunkBytes, n);
+        chunks_.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(capacity), 0, capacity});
+    }
+    return chunks_.back().data.get() + chunks_.back().size;
+}
+
+void FrameLogLines::Take(Entry& e, std::size_t n) {
+    e.chunk = static_cast<std::uint32_t>(chunks_.size() - 1);
+    e.offset = static_cast<std::uint32_t>(chunks_.back().size);
+    chunks_.back().size += n;
+    total_ += n;
+}
+
+const std::uint8_t* FrameLogLines::BytesOf(const Entry& e) const {
+    return chunks_[e.chunk].data.get() + e.offset;
+}
+
 void FrameLogLines::Keep(std::string_view line) {
     if (full_) return;
-    if (bytes_.size() + line.size() > limit_) {
+    if (total_ + line.size() > limit_) {
         full_ = true;
         std::string_view note(kFrameLogFullLine);
         note.remove_suffix(2);  // its CR LF
         line = note;
     }
-    Entry e{bytes_.size(), 0, 0, false};
+    Entry e{};
     const char* const first = line.data();
     const char* const last = first + line.size();
     auto [p, ec] = std::from_chars(first, last, e.length);
@@ -57,14 +77,10 @@ void FrameLogLines::Keep(std::string_view line) {
         usual = std::string_view(again, static_cast<std::size_t>(r.ptr - again)) ==
                 std::string_view(first, static_cast<std::size_t>(p - first));
     }
-    const std::size_t mark = bytes_.size();
     if (usual) {
         // Every group is two upper-case digits and a space; checked for the whole line at once.
         const auto groups = static_cast<std::size_t>(last - p - 3) / 3;
-        if (bytes_.capacity() < mark + groups)
-            bytes_.reserve(std::max(mark + groups, 2 * bytes_.capacity()));
-        bytes_.resize(mark + groups);
-        std::uint8_t* out = bytes_.data() + mark;
+        std::uint8_t* out = Room(groups);
         const auto* g = reinterpret_cast<const unsigned char*>(p + 3);
         unsigned digits = 0, spaces = 0;
         for (std::size_t k = 0; k < groups; ++k, g += 3) {
@@ -74,12 +90,14 @@ void FrameLogLines::Keep(std::string_view line) {
             out[k] = static_cast<std::uint8_t>(hi << 4 | lo);
         }
         usual = digits < 16 && spaces == 0;
+        if (usual) {
+            e.groups = static_cast<std::uint32_t>(groups);
+            Take(e, groups);
+        }
     }
-    if (usual) {
-        e.groups = static_cast<std::uint32_t>(bytes_.size() - mark);
-    } else {
-        bytes_.resize(mark);
-        bytes_.insert(bytes_.end(), first, last);
+    if (!usual) {
+        std::copy(first, last, Room(line.size()));
+        Take(e, line.size());
         e.text = true;
         e.length = static_cast<std::int64_t>(line.size());
     }
@@ -87,14 +105,17 @@ void FrameLogLines::Keep(std::string_view line) {
 }
 
 void FrameLogLines::AddNote(std::string_view utf8) {
-    Entry e{bytes_.size(), static_cast<std::int64_t>(utf8.size()), 0, true, true};
-    bytes_.insert(bytes_.end(), utf8.begin(), utf8.end());
+    Entry e{};
+    e.length = static_cast<std::int64_t>(utf8.size());
+    e.text = e.note = true;
+    std::copy(utf8.begin(), utf8.end(), Room(utf8.size()));
+    Take(e, utf8.size());
     lines_.push_back(e);
 }
 
 void FrameLogLines::AppendLine(std::string& out, std::size_t i) const {
     const Entry& e = lines_[i];
-    const auto* b = bytes_.data() + e.start;
+    const std::uint8_t* b = BytesOf(e);
     if (e.text) {
         out.append(reinterpret_cast<const char*>(b), static_cast<std::size_t>(e.length));
         return;
