@@ -132,12 +132,23 @@ void Archive::Begin() {
     // The filter is rebuilt when another connection has committed since it was built.
     const auto version = db.QueryInt("PRAGMA data_version");
     if (seen_.empty() || version != dataVersion_) {
-        seen_.assign(kFilterWords, 0);
-        sql::Statement all(db, "SELECT hash FROM frames");
-        while (all.Step())
-            Remember(all.Int(0));
+        BuildFilter(db.QueryInt("SELECT coalesce(max(id), 0) FROM frames"));
         dataVersion_ = version;
         sourceIds_.clear();
+    }
+}
+
+void Archive::BuildFilter(std::int64_t frames) {
+    std::size_t words = 1024;  // 64 Kibit to start with
+    while (static_cast<std::int64_t>(words * 64) < frames * 32)
+        words *= 2;
+    seen_.assign(words, 0);
+    filtered_ = 0;
+    sql::Statement all(*db_, "SELECT hash FROM frames");  // rows of the open batch included
+    while (all.Step()) {
+        const auto slot = Slot(all.Int(0));
+        seen_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+        ++filtered_;
     }
 }
 

@@ -43,6 +43,11 @@ struct ArchiveRange {
     std::vector<std::string> sources;
 };
 
+// The first and last reception time of a range's frames (none when no frame has one).
+struct TimeSpan {
+    std::optional<std::int64_t> firstMs, lastMs;
+};
+
 struct SourceCount {
     std::string source;
     std::int64_t frames = 0;  // receptions with at least one copy from this source
@@ -90,6 +95,8 @@ class Archive {
     // Returns false (and sets Error()) when the archive could not be read.
     bool ForEachFrame(const ArchiveRange& range,
                       const std::function<void(const StoredFrame&)>& each);
+    // The first and last reception time in a range, read from the time index: no frame is read.
+    std::optional<TimeSpan> SpanOf(const ArchiveRange& range);
     std::optional<ArchiveInfo> Info();
     // Every source of a stored frame with its number of copies, by name.
     std::vector<SourceCount> SourcesOf(std::int64_t frameId);
@@ -115,21 +122,25 @@ class Archive {
     std::unordered_map<std::string, std::int64_t> sourceIds_;
 
     // A one-bit-per-slot filter of the stored frames' hashes: a frame whose slot is clear is
-    // new without a look-up (most frames of a new pass are).
-    static constexpr std::size_t kFilterWords = std::size_t{1} << 20;  // 64 Mibit, 8 MiB
+    // new without a look-up (most frames of a new pass are). It has at least 16 slots per
+    // stored frame, and is rebuilt twice as large when the archive outgrows that.
+    void BuildFilter(std::int64_t frames);
     void Remember(std::int64_t hash) {
         const auto slot = Slot(hash);
         seen_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+        if (++filtered_ * 16 > static_cast<std::int64_t>(seen_.size() * 64))
+            BuildFilter(filtered_);
     }
     bool MaybeSeen(std::int64_t hash) const {
         const auto slot = Slot(hash);
         return (seen_[slot >> 6] >> (slot & 63)) & 1;
     }
-    static std::size_t Slot(std::int64_t hash) {
+    std::size_t Slot(std::int64_t hash) const {
         const auto h = static_cast<std::uint64_t>(hash);
-        return static_cast<std::size_t>((h ^ (h >> 31)) & (kFilterWords * 64 - 1));
+        return static_cast<std::size_t>((h ^ (h >> 31)) & (seen_.size() * 64 - 1));
     }
     std::vector<std::uint64_t> seen_;
+    std::int64_t filtered_ = 0;  // hashes remembered in the filter
     std::int64_t dataVersion_ = 0;
 };
 

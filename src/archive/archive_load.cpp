@@ -1,6 +1,8 @@
 // Decoding stored and merged frames in reception-time order.
 #include "archive/archive_load.h"
 
+#include <algorithm>
+
 #include "readers/frame_replay.h"
 #include "telemetry/unix_time.h"
 
@@ -12,23 +14,50 @@ std::string Day(std::int64_t ms) {
     return day.substr(0, 4) + day.substr(5, 2) + day.substr(8, 2);
 }
 
+// Notes the origin of the record a frame just made, if it made one.
+void NoteOrigin(RecordOrigins& origins, const DecoderState& state, std::int64_t beacons,
+                std::int64_t wods, const RecordOrigins::Origin& origin) {
+    if (state.Count(Group::Beacon) > beacons) origins.beacon.push_back(origin);
+    if (state.Count(Group::Wod) > wods) origins.wod.push_back(origin);
+}
+
+std::string FileName(const std::string& source) {
+    const auto slash = source.find_last_of('/');
+    return slash == std::string::npos ? source : source.substr(slash + 1);
+}
+
+std::string Provenance(TimeSource timeSource, const std::vector<SourceCount>& sources) {
+    std::string names;
+    std::int64_t copies = 0;
+    for (const auto& s : sources) {
+        names += (names.empty() ? "" : ", ") + FileName(s.source);
+        copies += s.copies;
+    }
+    return std::string("time from ") + TimeSourceText(timeSource) + "; " + names + ": " +
+           std::to_string(copies) + (copies == 1 ? " copy" : " copies");
+}
+
 }  // namespace
 
-void DecodeReceptions(DecoderState& state, const ReceptionMerger& merger) {
-    for (const Reception* r : merger.InTimeOrder())
+RecordOrigins DecodeReceptions(DecoderState& state, const ReceptionMerger& merger) {
+    RecordOrigins origins;
+    for (const Reception* r : merger.InTimeOrder()) {
+        const auto beacons = state.Count(Group::Beacon), wods = state.Count(Group::Wod);
         ReplayFrame(state, r->bytes, r->timeMs);
+        NoteOrigin(origins, state, beacons, wods,
+                   {static_cast<std::int64_t>(r->index), r->timeSource});
+    }
+    return origins;
 }
 
 ArchiveLoadResult LoadArchiveRange(DecoderState& state, Archive& archive,
-                                   const ArchiveRange& range) {
+                                   const ArchiveRange& range, bool keepOrigins) {
     ArchiveLoadResult result;
     result.ok = archive.ForEachFrame(range, [&](const StoredFrame& f) {
         const auto beacons = state.Count(Group::Beacon), wods = state.Count(Group::Wod);
         ReplayFrame(state, f.bytes, f.timeMs);
         ++result.frames;
-        if (state.Count(Group::Beacon) > beacons)
-            result.beaconOrigins.push_back({f.id, f.timeSource});
-        if (state.Count(Group::Wod) > wods) result.wodOrigins.push_back({f.id, f.timeSource});
+        if (keepOrigins) NoteOrigin(result.origins, state, beacons, wods, {f.id, f.timeSource});
         if (f.timeMs) {
             if (!result.firstMs) result.firstMs = f.timeMs;
             result.lastMs = f.timeMs;
@@ -38,22 +67,36 @@ ArchiveLoadResult LoadArchiveRange(DecoderState& state, Archive& archive,
     return result;
 }
 
-std::string ProvenanceText(Archive& archive, const ArchiveLoadResult::Origin& origin) {
-    std::string names;
-    std::int64_t copies = 0;
-    for (const auto& s : archive.SourcesOf(origin.frameId)) {
-        const auto slash = s.source.find_last_of('/');
-        names += (names.empty() ? "" : ", ") +
-                 (slash == std::string::npos ? s.source : s.source.substr(slash + 1));
-        copies += s.copies;
+std::string ProvenanceText(Archive& archive, const RecordOrigins::Origin& origin) {
+    return Provenance(origin.timeSource, archive.SourcesOf(origin.frameId));
+}
+
+std::string ProvenanceText(const ReceptionMerger& merger, const RecordOrigins::Origin& origin) {
+    const Reception& r = merger.Receptions()[static_cast<std::size_t>(origin.frameId)];
+    std::vector<SourceCount> sources;  // by name, as the archive gives them
+    for (std::size_t index : r.copySources) {
+        const std::string& name = merger.Sources()[index];
+        auto at = std::find_if(sources.begin(), sources.end(),
+                               [&](const SourceCount& s) { return s.source == name; });
+        if (at == sources.end()) at = sources.insert(sources.end(), {name, 1, 0});
+        ++at->copies;
     }
-    return std::string("time from ") + TimeSourceText(origin.timeSource) + "; " + names + ": " +
-           std::to_string(copies) + (copies == 1 ? " copy" : " copies");
+    std::sort(sources.begin(), sources.end(),
+              [](const SourceCount& a, const SourceCount& b) { return a.source < b.source; });
+    return Provenance(origin.timeSource, sources);
+}
+
+std::string ProvenanceText(TimeSource timeSource, const std::string& source) {
+    return Provenance(timeSource, {{source, 1, 1}});
 }
 
 std::string ArchiveLoadName(const ArchiveRange& range, const ArchiveLoadResult& loaded) {
-    const auto first = range.fromMs ? range.fromMs : loaded.firstMs;
-    const auto last = range.toMs ? range.toMs : loaded.lastMs;
+    return ArchiveLoadName(range, TimeSpan{loaded.firstMs, loaded.lastMs});
+}
+
+std::string ArchiveLoadName(const ArchiveRange& range, const TimeSpan& found) {
+    const auto first = range.fromMs ? range.fromMs : found.firstMs;
+    const auto last = range.toMs ? range.toMs : found.lastMs;
     if (!first || !last) return "nimbra_archive";
     return "nimbra_archive_" + Day(*first) + "_" + Day(*last);
 }

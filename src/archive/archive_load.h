@@ -14,8 +14,26 @@
 
 namespace nimbra {
 
-// Decodes the merger's receptions in reception-time order.
-void DecodeReceptions(DecoderState& state, const ReceptionMerger& merger);
+// The frame behind each record of such a load: entry n - 1 for record n of the group.
+struct RecordOrigins {
+    struct Origin {
+        std::int64_t frameId;  // the archive's frame id, or the merger's reception index
+        TimeSource timeSource;
+    };
+    std::vector<Origin> beacon, wod;
+
+    // Record n of a group, if the load made it.
+    const Origin* Find(Group group, std::int64_t n) const {
+        const auto& origins = group == Group::Beacon ? beacon : wod;
+        return n >= 1 && n <= static_cast<std::int64_t>(origins.size())
+                   ? &origins[static_cast<std::size_t>(n - 1)]
+                   : nullptr;
+    }
+};
+
+// Decodes the merger's receptions in reception-time order; the origins name the reception
+// behind each record.
+RecordOrigins DecodeReceptions(DecoderState& state, const ReceptionMerger& merger);
 
 // The outcome of a load from the archive.
 struct ArchiveLoadResult {
@@ -23,24 +41,25 @@ struct ArchiveLoadResult {
     std::string error;
     std::int64_t frames = 0;
     std::optional<std::int64_t> firstMs, lastMs;  // of the frames loaded
-    // The frame behind each record of the load: entry n - 1 for record n of the group.
-    struct Origin {
-        std::int64_t frameId;
-        TimeSource timeSource;
-    };
-    std::vector<Origin> beaconOrigins, wodOrigins;
+    RecordOrigins origins;
 };
 
-// Decodes the frames of `range` (see ArchiveRange).
+// Decodes the frames of `range` (see ArchiveRange). Without `keepOrigins` the result holds no
+// entry per record, so a load streamed to its outputs does not grow with the range.
 ArchiveLoadResult LoadArchiveRange(DecoderState& state, Archive& archive,
-                                   const ArchiveRange& range);
+                                   const ArchiveRange& range, bool keepOrigins = true);
 
-// Where a record came from: "KISS time frame; station-a.csv, station-b.csv: 2 copies" (the
-// sources by file name).
-std::string ProvenanceText(Archive& archive, const ArchiveLoadResult::Origin& origin);
+// Where a record came from: "time from KISS time frame; station-a.csv, station-b.csv: 2 copies"
+// (the sources by file name), from the archive or from the receptions of a merging load.
+std::string ProvenanceText(Archive& archive, const RecordOrigins::Origin& origin);
+std::string ProvenanceText(const ReceptionMerger& merger, const RecordOrigins::Origin& origin);
+// The same for a frame of one source, heard once.
+std::string ProvenanceText(TimeSource timeSource, const std::string& source);
 
 // "nimbra_archive_YYYYMMDD_YYYYMMDD": the range's first and last day, each end taken from the
 // frames loaded where the range leaves it open ("nimbra_archive" without any time).
 std::string ArchiveLoadName(const ArchiveRange& range, const ArchiveLoadResult& loaded);
+// The same from the range's span, before anything is loaded (Archive::SpanOf).
+std::string ArchiveLoadName(const ArchiveRange& range, const TimeSpan& found);
 
 }  // namespace nimbra

@@ -7,14 +7,12 @@
 namespace nimbra {
 namespace {
 
-StoredFrame FrameFrom(const sql::Statement& st) {
-    StoredFrame f;
+void ReadFrame(const sql::Statement& st, StoredFrame& f) {
     f.id = st.Int(0);
     f.bytes.assign(st.Blob(1));
     f.timeMs = st.OptionalInt(2);
     f.timeSource = static_cast<TimeSource>(st.Int(3));
     f.kind = static_cast<FrameKind>(st.Int(4));
-    return f;
 }
 
 // "?N, ?N+1, ..." for the chosen sources.
@@ -40,27 +38,53 @@ bool Archive::ForEachFrame(const ArchiveRange& range,
             for (std::size_t i = 0; i < range.sources.size(); ++i)
                 st.Bind(3 + static_cast<int>(i), std::string_view(range.sources[i]));
         };
-        StoredFrame frame;
+        StoredFrame frame;  // one buffer for every frame: no allocation per frame
         {
             sql::Statement timed(*db_, (columns + " WHERE time_ms BETWEEN ?1 AND ?2" + filter +
                                         " ORDER BY time_ms, id")
                                            .c_str());
             timed.Bind(1, range.fromMs.value_or(INT64_MIN)).Bind(2, range.toMs.value_or(INT64_MAX));
             bindSources(timed);
-            while (timed.Step())
-                each(FrameFrom(timed));
+            while (timed.Step()) {
+                ReadFrame(timed, frame);
+                each(frame);
+            }
         }
         if (!range.fromMs && !range.toMs) {
             sql::Statement untimed(
                 *db_, (columns + " WHERE time_ms IS NULL" + filter + " ORDER BY id").c_str());
             bindSources(untimed);
-            while (untimed.Step())
-                each(FrameFrom(untimed));
+            while (untimed.Step()) {
+                ReadFrame(untimed, frame);
+                each(frame);
+            }
         }
         return true;
     } catch (const sql::SqliteError& e) {
         error_ = "The archive " + path_ + " could not be read: " + e.what() + ".";
         return false;
+    }
+}
+
+std::optional<TimeSpan> Archive::SpanOf(const ArchiveRange& range) {
+    Commit();
+    try {
+        sql::Statement span(*db_, ("SELECT min(time_ms), max(time_ms) FROM frames"
+                                   " WHERE time_ms BETWEEN ?1 AND ?2" +
+                                   SourceFilter(range, 3))
+                                      .c_str());
+        span.Bind(1, range.fromMs.value_or(INT64_MIN)).Bind(2, range.toMs.value_or(INT64_MAX));
+        for (std::size_t i = 0; i < range.sources.size(); ++i)
+            span.Bind(3 + static_cast<int>(i), std::string_view(range.sources[i]));
+        TimeSpan result;
+        if (span.Step()) {
+            result.firstMs = span.OptionalInt(0);
+            result.lastMs = span.OptionalInt(1);
+        }
+        return result;
+    } catch (const sql::SqliteError& e) {
+        error_ = "The archive " + path_ + " could not be read: " + e.what() + ".";
+        return std::nullopt;
     }
 }
 

@@ -28,7 +28,7 @@ bool ReceptionMerger::Add(const ReceivedFrame& frame, std::string_view source) {
         }
     }
     receptions_.push_back(
-        {std::string(frame.bytes), frame.timeMs, frame.timeSource, {sourceIndex}});
+        {std::string(frame.bytes), frame.timeMs, frame.timeSource, {sourceIndex}, receptions_.size()});
     byBytes_[receptions_.back().bytes].push_back(receptions_.size() - 1);
     return true;
 }

@@ -19,6 +19,7 @@ struct Reception {
     std::optional<std::int64_t> timeMs;
     TimeSource timeSource = TimeSource::None;
     std::vector<std::size_t> copySources;  // index into Sources(), one entry per copy
+    std::size_t index = 0;                 // in Receptions()
 };
 
 class ReceptionMerger {

@@ -58,6 +58,26 @@ void ArchiveCommand::LiveTick() {
     }
 }
 
+ArchiveRange ArchiveCommand::Range() const {
+    ArchiveRange range;
+    range.fromMs = options_.archive.fromMs;
+    range.toMs = options_.archive.toMs;
+    return range;
+}
+
+std::optional<std::string> ArchiveCommand::RangeLoadName() {
+    if (!options_.files.empty() || !options_.live.empty() || !archive_) return std::nullopt;
+    std::string name = options_.archive.name;
+    if (name.empty()) {
+        const auto span = archive_->SpanOf(Range());
+        name = ArchiveLoadName(Range(), span.value_or(TimeSpan{}));
+    }
+    const auto folder = std::filesystem::path(name).parent_path();
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    return name;
+}
+
 bool ArchiveCommand::Finish(DecoderState& state) {
     bool ok = !archiveFailed_;
     if (live_ && !live_->Finish()) {
@@ -70,19 +90,12 @@ bool ArchiveCommand::Finish(DecoderState& state) {
     }
     if (options_.archive.dedup) DecodeReceptions(state, merger_);
     if (options_.files.empty() && options_.live.empty() && archive_) {
-        ArchiveRange range;
-        range.fromMs = options_.archive.fromMs;
-        range.toMs = options_.archive.toMs;
-        const ArchiveLoadResult loaded = LoadArchiveRange(state, *archive_, range);
+        const ArchiveLoadResult loaded =
+            LoadArchiveRange(state, *archive_, Range(), /*keepOrigins=*/false);
         if (!loaded.ok) {
             std::cerr << "nimbra-cli: " << loaded.error << "\n";
             ok = false;
         }
-        state.CurrentFile =
-            options_.archive.name.empty() ? ArchiveLoadName(range, loaded) : options_.archive.name;
-        const auto folder = std::filesystem::path(state.CurrentFile).parent_path();
-        std::error_code ec;
-        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     }
     return ok;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -29,8 +30,11 @@ class ArchiveCommand {
     void LiveFrame(const KissFrame& frame);
     // Commits the live frames received since the last commit (about once a second).
     void LiveTick();
+    // A load of a range from the archive (no FILE, no live session): the name its outputs take
+    // (--name, else from the range's first and last day); its folder is made. None otherwise.
+    std::optional<std::string> RangeLoadName();
     // After the files: stores the last frames, decodes merged receptions, or (without FILE)
-    // loads the range from the archive and names the outputs. false when something failed.
+    // loads the range from the archive. false when something failed.
     bool Finish(DecoderState& state);
     // "New frames: N", "Known frames: M", "Duplicates: N" as they apply.
     void PrintSummary(std::ostream& out) const;
@@ -38,6 +42,8 @@ class ArchiveCommand {
     void AddCounts(RunSummary& summary) const;
 
   private:
+    ArchiveRange Range() const;
+
     const Options& options_;
     std::unique_ptr<Archive> archive_;
     bool archiveFailed_ = false;

@@ -172,8 +172,7 @@ int Run(const Options& o) {
     PreparePictures(o, state);
 
     // The CSV files and the log are written as the frames are decoded; the tables keep only what
-    // --tlm reports, unless the limits check is to scan every record. A load from the archive
-    // learns its name from the range it finds: it is held in memory.
+    // --tlm reports, unless the limits check is to scan every record.
     std::unique_ptr<StreamedOutputs> outputs;
     auto streamInto = [&](const std::string& namedAfter) {
         outputs = std::make_unique<StreamedOutputs>(OutputsNamedAfter(namedAfter, o.outDir), o.csv,
@@ -197,6 +196,11 @@ int Run(const Options& o) {
 
     // One open command: the counters restart, then every file in list order.
     if (!files.empty()) streamInto(files.back());
+    const auto rangeName = archive.RangeLoadName();
+    if (rangeName) {
+        state.CurrentFile = *rangeName;
+        streamInto(*rangeName);
+    }
     state.ResetCounters();
     for (const auto& f : files) {
         state.CurrentFile = f;

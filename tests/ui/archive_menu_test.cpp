@@ -125,6 +125,12 @@ class ArchiveMenuTest : public QObject {
         QCOMPARE(t.window->State().Count(Group::Beacon), 12);
         QVERIFY(Lines(t.Find<QListWidget>("List5")).contains(QStringLiteral("Duplicates: 10")));
         QVERIFY(!std::filesystem::exists(ArchiveMenu::ArchivePath()));
+        // The first reception was heard by both stations, the last by b only.
+        QCOMPARE(t.window->Archive()->Provenance(),
+                 QStringLiteral("Beacon: time from KISS time frame; a.kss, b.kss: 2 copies"));
+        t.Find<QScrollBar>("HScroll1")->setValue(12);
+        QCOMPARE(t.Find<QScrollBar>("HScroll1")->toolTip(),
+                 QStringLiteral("Beacon: time from KISS time frame; b.kss: 1 copy"));
         QSettings().setValue(QString::fromLatin1(kKeepFramesKey), true);
     }
 

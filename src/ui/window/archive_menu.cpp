@@ -223,6 +223,8 @@ QString ArchiveMenu::AfterFiles() {
     inLoad_ = false;
     rangeArchive_.reset();  // an ordinary load: its records come from its files
     rangeLoad_ = {};
+    merged_.reset();
+    mergedOrigins_ = {};
     ShowProvenance();
     QStringList problems;
     if (keepFrames_->isChecked() && !archive_ && !lastOpenProblem_.isEmpty())
@@ -238,9 +240,10 @@ QString ArchiveMenu::AfterFiles() {
         });
     }
     if (merger_) {
-        DecodeReceptions(state_, *merger_);
+        mergedOrigins_ = DecodeReceptions(state_, *merger_);
         c_.List5->addItem(QStringLiteral("Duplicates: %1").arg(merger_->Duplicates()));
-        merger_.reset();
+        merged_ = std::move(merger_);  // kept for the records' provenance
+        ShowProvenance();
         if (const QString shown = open_.ShowDecoded(); !shown.isEmpty()) problems << shown;
     }
     return problems.join(QStringLiteral("; "));
@@ -285,16 +288,21 @@ void ArchiveMenu::RunOpenArchive() {
 }
 
 QString ArchiveMenu::Provenance() const {
-    if (!rangeArchive_) return {};
-    const auto at = static_cast<std::size_t>(std::max(c_.HScroll1->value(), 1) - 1);
+    const std::int64_t at = std::max(c_.HScroll1->value(), 1);
     QStringList lines;
-    auto line = [&](const char* group, const std::vector<ArchiveLoadResult::Origin>& origins) {
-        if (at < origins.size())
-            lines << QString::fromLatin1(group) + QStringLiteral(": ") +
-                         ToQ(ProvenanceText(*rangeArchive_, origins[at]));
+    auto line = [&](const char* caption, Group group) {
+        std::string text;
+        if (rangeArchive_) {
+            if (const auto* origin = rangeLoad_.origins.Find(group, at))
+                text = ProvenanceText(*rangeArchive_, *origin);
+        } else if (merged_) {
+            if (const auto* origin = mergedOrigins_.Find(group, at))
+                text = ProvenanceText(*merged_, *origin);
+        }
+        if (!text.empty()) lines << QString::fromLatin1(caption) + QStringLiteral(": ") + ToQ(text);
     };
-    line("Beacon", rangeLoad_.beaconOrigins);
-    line("WOD", rangeLoad_.wodOrigins);
+    line("Beacon", Group::Beacon);
+    line("WOD", Group::Wod);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -53,8 +53,8 @@ class ArchiveMenu {
     static std::string ArchivePath();
     // "Open Archive…": asks for the range, then loads it as any other load.
     void RunOpenArchive();
-    // Where the shown record came from, after a load from the archive (the record slider's
-    // tooltip): "Beacon: time from …; station-a.csv, station-b.csv: 2 copies"; empty otherwise.
+    // Where the shown record came from (the record slider's tooltip), one line per group:
+    // "Beacon: time from …; station-a.csv, station-b.csv: 2 copies".
     QString Provenance() const;
 
     // A load is shown as soon as it is decoded; its frames go on into the archive in the
@@ -98,6 +98,8 @@ class ArchiveMenu {
     std::unique_ptr<ReceptionMerger> merger_;
     std::unique_ptr<Archive> rangeArchive_;  // the archive the shown load came from
     ArchiveLoadResult rangeLoad_;
+    std::unique_ptr<ReceptionMerger> merged_;  // the receptions the shown merging load decoded
+    RecordOrigins mergedOrigins_;
     std::unique_ptr<ArchiveRelay> relay_;  // the running load's frames on their way
     bool inLoad_ = false;                  // between a load's first file and its end
     std::unique_ptr<PendingArchive> pending_;
