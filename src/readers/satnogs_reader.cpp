@@ -1,13 +1,13 @@
 // SatNOGS frame exports: "YYYY-MM-DD HH:MM:SS|HEX" per line, newest first. The lines are
 // handled from the last to the first, so records come out oldest first.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string_view>
 #include <vector>
 
 #include "readers/capture_readers.h"
 #include "readers/frame_log.h"
+#include "readers/hex_digits.h"
 #include "telemetry/hex.h"
 #include "telemetry/unix_time.h"
 
@@ -21,21 +21,8 @@ std::string_view WithoutCr(std::string_view line) {
 
 // The byte two digits spell: both digits give hi * 16 + lo, a digit and a non-digit the first
 // one's value, a non-digit first 0.
-constexpr auto kDigitValues = [] {
-    std::array<std::int8_t, 256> values{};
-    values.fill(-1);
-    for (int d = 0; d < 10; ++d)
-        values[static_cast<std::size_t>('0' + d)] = static_cast<std::int8_t>(d);
-    for (int d = 0; d < 6; ++d) {
-        values[static_cast<std::size_t>('a' + d)] = static_cast<std::int8_t>(10 + d);
-        values[static_cast<std::size_t>('A' + d)] = static_cast<std::int8_t>(10 + d);
-    }
-    return values;
-}();
-
 std::uint8_t PairValue(char first, char second) {
-    const int hi = kDigitValues[static_cast<unsigned char>(first)];
-    const int lo = kDigitValues[static_cast<unsigned char>(second)];
+    const int hi = HexDigit(first), lo = HexDigit(second);
     if (hi < 0) return 0;
     return static_cast<std::uint8_t>(lo >= 0 ? hi * 16 + lo : hi);
 }
