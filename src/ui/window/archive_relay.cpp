@@ -10,7 +10,7 @@ namespace nimbra::ui {
 namespace {
 
 constexpr std::size_t kHandOver = 4096;  // frames per hand-over: one lock per batch
-constexpr int kBackgroundNice = 19;  // the archive's threads yield to the window's
+constexpr int kBackgroundNice = 19;      // the archive's threads yield to the window's
 
 }  // namespace
 
@@ -48,8 +48,15 @@ void ArchiveRelay::HandOver() {
     {
         std::lock_guard lock(mutex_);
         queued_.push_back(std::move(filling_));
+        // Memory taken while the load runs makes every thread's page faults wait: batches are
+        // used again rather than freed and taken anew.
+        if (spare_.empty()) {
+            filling_ = Batch{};
+        } else {
+            filling_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
     }
-    filling_ = Batch{};
     wake_.notify_one();
 }
 
@@ -94,8 +101,14 @@ void ArchiveRelay::Run() {
                 hooks[static_cast<std::size_t>(p.source)](
                     {bytes.substr(p.offset, p.size), p.timeMs, p.timeSource});
         }
-        batches.clear();
+        for (Batch& batch : batches) {
+            batch.bytes.clear();
+            batch.frames.clear();
+        }
         lock.lock();
+        for (Batch& batch : batches)
+            spare_.push_back(std::move(batch));
+        batches.clear();
     }
     const std::function<void()> beforeCommit = beforeCommit_;
     lock.unlock();

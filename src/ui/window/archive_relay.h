@@ -65,6 +65,7 @@ class ArchiveRelay {
     std::deque<std::string> sources_;  // read by the relay's thread, so never moved
     Batch filling_;
     std::vector<Batch> queued_;
+    std::vector<Batch> spare_;  // passed on and emptied: filled again without new memory
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool closed_ = false, done_ = false;
