@@ -441,7 +441,8 @@ std::string Note(const LoadRun& run, const nimbra::gen::GeneratedCapture& captur
 struct Run {
     std::string self;  // this program, for the fresh processes
     int reps = 5;
-    int passes = 100;  // files of the many-file load
+    int passes = 100;          // files of the many-file load
+    bool archiveBoth = false;  // --archive both: each load also timed with the archive on
     QTemporaryDir* root = nullptr;
     std::vector<Figure> figures;
 
@@ -503,15 +504,31 @@ void Load(Run& run, CaptureKind kind) {
         share.target = "< 20";
         share.limit = 20;
     }
+    // With --archive both, the loads with the archive kept off and on take turns, so a busy
+    // machine weighs on both alike; the first figure is then the one with the archive off.
+    Figure withArchive{"    the same load with the archive on"};
+    Figure ratio{"    archive on against off (medians)"};
+    ratio.unit = "%";
+    ratio.target = "< 120";
+    ratio.limit = 120;
+    auto keepFrames = [&run](bool on) {
+        if (run.archiveBoth)
+            QSettings().setValue(QString::fromLatin1(nimbra::ui::kKeepFramesKey), on);
+    };
     LoadRun last;
+    keepFrames(false);
     TimeOneLoad(*run.root, kind, {path}, false);  // warm-up
     for (int i = 0; i < run.reps; ++i) {
+        keepFrames(false);
         last = TimeOneLoad(*run.root, kind, {path}, false);
         load.samples.push_back(last.totalMs);
         command.samples.push_back(last.commandMs);
         charts.samples.push_back(last.chartMs);
         events.samples.push_back(last.eventsMs);
         share.samples.push_back(100 * last.eventsMs / last.totalMs);
+        if (!run.archiveBoth) continue;
+        keepFrames(true);
+        withArchive.samples.push_back(TimeOneLoad(*run.root, kind, {path}, false).totalMs);
     }
     load.note = Note(last, capture);
     char note[80];
@@ -522,6 +539,11 @@ void Load(Run& run, CaptureKind kind) {
     events.note = note;
     for (Figure* f : {&load, &command, &charts, &events, &share})
         run.Add(*f);
+    if (run.archiveBoth) {
+        ratio.samples.push_back(100 * Median(withArchive.samples) / Median(load.samples));
+        run.Add(withArchive);
+        run.Add(ratio);
+    }
     if (kFrames != 50000) {
         // A capture of another size: the peak memory of its load in a fresh window too.
         Figure peak{"    peak RSS of this load (fresh process)"};
@@ -721,7 +743,7 @@ const char* Option(int argc, char** argv, const char* name) {
 
 }  // namespace
 
-// window_bench [--reps N] [--passes FILES] [--frames N] [--records N] [--archive on|off]
+// window_bench [--reps N] [--passes FILES] [--frames N] [--records N] [--archive on|off|both]
 //              [--only startup|satnogs|passes|kiss|text|panel|memory]
 //   --child-memory FILE: peak memory of one load of FILE in a new window (fresh process)
 //   --write-beacon-wod FILE: writes the 50,000 + 50,000 record export, for profiling
@@ -755,6 +777,8 @@ int main(int argc, char** argv) {
     run.self = argv[0];
     run.reps = reps ? std::max(1, std::atoi(reps)) : 5;
     run.passes = passes ? std::clamp(std::atoi(passes), 1, 1000) : 100;
+    run.archiveBoth = Option(argc, argv, "--archive") &&
+                      std::strcmp(Option(argc, argv, "--archive"), "both") == 0;
     if (wanted("startup")) Startup(run);
 
     int appArgc = 1;
