@@ -26,3 +26,6 @@ QT_QPA_PLATFORM=offscreen "$build"/bin/window_bench
 if [[ "${NIMBRA_BENCH_MILLION:-0}" == 1 ]]; then
   QT_QPA_PLATFORM=offscreen "$build"/bin/window_bench --only kiss --frames 1000000 --reps 1
 fi
+echo
+echo "== station archive (adding, range loads, what --archive adds to a load) =="
+"$build"/bin/archive_bench

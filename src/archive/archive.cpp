@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "archive/batch_writer.h"
 #include "archive/duplicate_rule.h"
 #include "archive/schema.h"
 #include "archive/sqlite.h"
@@ -14,13 +15,6 @@
 
 namespace nimbra {
 namespace {
-
-std::int64_t HashBytes(std::string_view bytes) {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a, 64 bits
-    for (unsigned char c : bytes)
-        h = (h ^ c) * 1099511628211ull;
-    return static_cast<std::int64_t>(h);
-}
 
 std::string ReasonFor(const sql::SqliteError& e) {
     switch (e.code()) {
@@ -72,13 +66,23 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
         sqlite3_busy_timeout(db.handle(), 10'000);
         archive_schema::CheckOwnership(db);  // reads the header: a damaged file fails here
         if (a->readOnly_) {
-            if (db.QueryInt("PRAGMA user_version") != archive_schema::kVersion)
-                throw std::runtime_error("it holds no archive yet");
+            const auto version = db.QueryInt("PRAGMA user_version");
+            if (version == 0) throw std::runtime_error("it holds no archive yet");
+            if (version != archive_schema::kVersion)
+                throw std::runtime_error(
+                    "it was made by an older version of the program; open it once with write "
+                    "access to bring it up to date");
         } else {
             // WAL: a window may read while a command line adds. NORMAL syncing loses nothing
             // committed when a process dies, only the last batches on a power cut.
+            // Large pages: the batches are large blobs, and each page is a write of its own
+            // (set before the first table; an existing archive keeps its page size).
+            db.Exec("PRAGMA page_size=65536");
             db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-            db.Exec("PRAGMA cache_size=-65536");  // 64 MiB: the hash index stays in memory
+            db.Exec("PRAGMA cache_size=-16384");  // 16 MiB: pages are reused, not reallocated
+            // Checkpoints every 8 MiB of log while frames are added, on the adding thread, so
+            // that closing the archive has little left to copy.
+            db.Exec("PRAGMA wal_autocheckpoint=128");
             archive_schema::CreateOrMigrate(db);
         }
         if (options.maxBytes > 0) {
@@ -100,9 +104,16 @@ Archive::~Archive() {
     Commit();
 }
 
-bool Archive::Fail(const std::exception& e) {
+void Archive::Forget() {
     batch_.reset();  // rolls the open batch back: no half transaction stays
     inBatch_ = 0;
+    indexed_ = false;
+    sourceIds_.clear();
+    bytesBatch_ = -1;
+}
+
+bool Archive::Fail(const std::exception& e) {
+    Forget();
     failed_ = true;
     const auto* s = dynamic_cast<const sql::SqliteError*>(&e);
     error_ = "Frames could not be added to the archive " + path_ + ": " +
@@ -110,46 +121,50 @@ bool Archive::Fail(const std::exception& e) {
     return false;
 }
 
+void Archive::Refresh() {
+    sql::Database& db = *db_;
+    const auto version = db.QueryInt("PRAGMA data_version");
+    if (indexed_ && version == dataVersion_) return;
+    if (!indexed_) {
+        index_.Clear();
+        lastBatch_ = 0;
+    }
+    sql::Statement batches(db, "SELECT id, keys FROM batches WHERE id > ?1 ORDER BY id");
+    batches.Bind(1, lastBatch_);
+    while (batches.Step()) {
+        const std::int64_t batch = batches.Int(0);
+        const auto keys = batches.Blob(1);
+        for (std::size_t i = 0; i + BatchEntry::kSize <= keys.size(); i += BatchEntry::kSize)
+            index_.Apply(BatchEntry::Read(keys.data() + i),
+                         batch * kEntriesPerBatch +
+                             static_cast<std::int64_t>(i / BatchEntry::kSize));
+        lastBatch_ = batch;
+    }
+    sourceNames_.clear();
+    sql::Statement sources(db, "SELECT id, name FROM sources");
+    while (sources.Step()) {
+        const auto id = static_cast<std::size_t>(sources.Int(0));
+        if (id >= sourceNames_.size()) sourceNames_.resize(id + 1);
+        sourceNames_[id] = std::string(sources.Text(1));
+    }
+    sourceIds_.clear();
+    bytesBatch_ = -1;  // another connection may have written
+    dataVersion_ = version;
+    indexed_ = true;
+}
+
 void Archive::Begin() {
     sql::Database& db = *db_;
-    if (!insertFrame_) {
-        find_ = std::make_unique<sql::Statement>(
-            db, "SELECT id, time_ms, bytes, source_id FROM frames WHERE hash = ?1 ORDER BY id");
-        insertFrame_ = std::make_unique<sql::Statement>(
-            db,
-            "INSERT INTO frames(hash, time_ms, time_source, kind, source_id, bytes)"
-            " VALUES(?1,?2,?3,?4,?5,?6)");
-        updateTime_ = std::make_unique<sql::Statement>(
-            db, "UPDATE frames SET time_ms = ?2, time_source = ?3, source_id = ?4 WHERE id = ?1");
-        insertCopy_ = std::make_unique<sql::Statement>(
-            db, "INSERT OR IGNORE INTO copies(frame_id, source_id, time_ms) VALUES(?1,?2,?3)");
+    if (!writer_) {
+        writer_ = std::make_unique<BatchWriter>(db);
         findSource_ =
             std::make_unique<sql::Statement>(db, "SELECT id FROM sources WHERE name = ?1");
         insertSource_ =
             std::make_unique<sql::Statement>(db, "INSERT INTO sources(name) VALUES(?1)");
     }
     batch_ = std::make_unique<sql::Transaction>(db);
-    // The filter is rebuilt when another connection has committed since it was built.
-    const auto version = db.QueryInt("PRAGMA data_version");
-    if (seen_.empty() || version != dataVersion_) {
-        BuildFilter(db.QueryInt("SELECT coalesce(max(id), 0) FROM frames"));
-        dataVersion_ = version;
-        sourceIds_.clear();
-    }
-}
-
-void Archive::BuildFilter(std::int64_t frames) {
-    std::size_t words = 1024;  // 64 Kibit to start with
-    while (static_cast<std::int64_t>(words * 64) < frames * 32)
-        words *= 2;
-    seen_.assign(words, 0);
-    filtered_ = 0;
-    sql::Statement all(*db_, "SELECT hash FROM frames");  // rows of the open batch included
-    while (all.Step()) {
-        const auto slot = Slot(all.Int(0));
-        seen_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
-        ++filtered_;
-    }
+    Refresh();  // under the write lock: nobody adds batches now but us
+    writer_->StartAfter(lastBatch_);
 }
 
 std::int64_t Archive::SourceId(const std::string& source) {
@@ -168,10 +183,30 @@ std::int64_t Archive::SourceId(const std::string& source) {
     findSource_->Reset();
     // A rolled-back batch may take a new source's row with it: the cache is cleared then.
     sourceIds_.emplace(source, id);
+    const auto at = static_cast<std::size_t>(id);
+    if (at >= sourceNames_.size()) sourceNames_.resize(at + 1);
+    sourceNames_[at] = source;
     return id;
 }
 
-AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source) {
+std::string_view Archive::BytesOf(const ArchiveIndex::Reception& r) {
+    const std::int64_t batch = r.Batch();
+    if (batch_ && batch == writer_->PendingBatch())
+        return writer_->PendingBytes(r.offset, r.length);
+    if (batch != bytesBatch_) {
+        // Copies mostly follow the receptions they copy: one batch held covers most look-ups.
+        bytesBatch_ = -1;
+        sql::Statement read(*db_, "SELECT bytes FROM batches WHERE id = ?1");
+        read.Bind(1, batch);
+        if (!read.Step()) return {};
+        batchBytes_.assign(read.Blob(0));
+        bytesBatch_ = batch;
+    }
+    return std::string_view(batchBytes_).substr(r.offset, r.length);
+}
+
+AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source,
+                        std::int64_t hash) {
     if (failed_) return AddOutcome::Failed;
     if (readOnly_) {
         failed_ = true;
@@ -181,55 +216,36 @@ AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source) {
     try {
         if (!batch_) Begin();
         const FrameKind kind = KindOfLength(frame.bytes.size());
-        const std::int64_t hash = HashBytes(frame.bytes);
-        const std::int64_t sourceId = SourceId(source);
-        const std::int64_t copyTime = frame.timeMs.value_or(archive_schema::kNoTime);
+        const auto sourceId = static_cast<std::uint32_t>(SourceId(source));
 
-        bool known = false;
-        if (MaybeSeen(hash)) {
-            find_->Bind(1, hash);
-            while (find_->Step()) {
-                const auto kept = find_->OptionalInt(1);
-                if (find_->Blob(2) != frame.bytes || !SameReception(kind, frame.timeMs, kept))
-                    continue;
-                known = true;
-                const std::int64_t id = find_->Int(0), keptSource = find_->Int(3);
-                find_->Reset();
-                if (EarlierTime(frame.timeMs, kept)) {
-                    // The earlier copy goes into the row; the row's copy joins the others.
-                    insertCopy_->Bind(1, id).Bind(2, keptSource);
-                    insertCopy_->Bind(3, kept.value_or(archive_schema::kNoTime));
-                    insertCopy_->Step();
-                    insertCopy_->Reset();
-                    updateTime_->Bind(1, id).Bind(2, frame.timeMs);
-                    updateTime_->Bind(3, static_cast<std::int64_t>(frame.timeSource));
-                    updateTime_->Bind(4, sourceId);
-                    updateTime_->Step();
-                    updateTime_->Reset();
-                } else if (keptSource != sourceId ||
-                           kept.value_or(archive_schema::kNoTime) != copyTime) {
-                    insertCopy_->Bind(1, id).Bind(2, sourceId).Bind(3, copyTime);
-                    insertCopy_->Step();
-                    insertCopy_->Reset();
-                }
-                break;
+        const ArchiveIndex::Reception* known =
+            index_.FindReception(hash, kind, frame.timeMs, [&](const ArchiveIndex::Reception& r) {
+                return r.length == frame.bytes.size() && BytesOf(r) == frame.bytes;
+            });
+
+        BatchEntry entry;
+        entry.timeMs = frame.timeMs;
+        entry.timeSource = frame.timeSource;
+        entry.kind = kind;
+        entry.sourceId = sourceId;
+        if (known) {
+            // A copy from a source and time already kept (the same file loaded again) adds
+            // nothing.
+            if (!index_.HasCopy(*known, sourceId, frame.timeMs)) {
+                entry.type = BatchEntry::Type::Copy;
+                entry.hashOrFrame = known->id;
+                const std::int64_t id = writer_->Append(entry);
+                index_.Apply(entry, id);
             }
-            find_->Reset();
-        }
-        if (!known) {
-            insertFrame_->Bind(1, hash).Bind(2, frame.timeMs);
-            insertFrame_->Bind(3, static_cast<std::int64_t>(frame.timeSource));
-            insertFrame_->Bind(4, static_cast<std::int64_t>(kind)).Bind(5, sourceId);
-            insertFrame_->BindBlob(6, frame.bytes);
-            insertFrame_->Step();
-            insertFrame_->Reset();
-            Remember(hash);
+        } else {
+            entry.type = BatchEntry::Type::Reception;
+            entry.hashOrFrame = hash;
+            const std::int64_t id = writer_->Append(entry, frame.bytes);
+            index_.Apply(entry, id);
         }
         if (++inBatch_ >= kBatchFrames && !Commit()) return AddOutcome::Failed;
         return known ? AddOutcome::Known : AddOutcome::New;
     } catch (const std::exception& e) {
-        sourceIds_.clear();
-        seen_.clear();
         Fail(e);
         return AddOutcome::Failed;
     }
@@ -238,13 +254,13 @@ AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source) {
 bool Archive::Commit() {
     if (!batch_) return !failed_;
     try {
+        writer_->Flush();
         batch_->Commit();
         batch_.reset();
         inBatch_ = 0;
+        lastBatch_ = writer_->PendingBatch() - 1;
         return true;
     } catch (const std::exception& e) {
-        sourceIds_.clear();
-        seen_.clear();
         return Fail(e);
     }
 }

@@ -1,6 +1,7 @@
 // The station archive: every frame received, across runs, stations and passes, kept once per
 // reception (see duplicate_rule.h) with the earliest reception time and every copy's source.
-// An SQLite file in WAL mode; a load adds its frames inside large transactions.
+// An SQLite file in WAL mode holding the frames in packed batches; a load adds its frames inside
+// large transactions, and the receptions' index lives in memory (archive_index.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "archive/archive_index.h"
 #include "readers/received_frame.h"
 
 namespace nimbra {
@@ -20,6 +22,7 @@ class Database;
 class Statement;
 class Transaction;
 }  // namespace sql
+class BatchWriter;
 
 // $XDG_DATA_HOME/nimbra/archive.sqlite (~/.local/share/nimbra/archive.sqlite when unset).
 std::string DefaultArchivePath();
@@ -28,7 +31,7 @@ enum class AddOutcome { New, Known, Failed };
 
 // A frame as the archive holds it.
 struct StoredFrame {
-    std::int64_t id = 0;  // in the order stored
+    std::int64_t id = 0;  // increases in the order stored
     std::string bytes;
     std::optional<std::int64_t> timeMs;
     TimeSource timeSource = TimeSource::None;
@@ -87,9 +90,17 @@ class Archive {
     // address). Frames are committed in large batches: call Commit() at the end of a load, or
     // now and then in a live session. After a failure (a full disk, say) the open batch is
     // rolled back, Error() says why and every later Add() fails at once.
-    AddOutcome Add(const ReceivedFrame& frame, const std::string& source);
+    AddOutcome Add(const ReceivedFrame& frame, const std::string& source) {
+        return Add(frame, source, FrameHash(frame.bytes));
+    }
+    // The same with the frame's FrameHash() already known.
+    AddOutcome Add(const ReceivedFrame& frame, const std::string& source, std::int64_t hash);
     bool Commit();
     const std::string& Error() const { return error_; }
+    // Names (by its FrameHash()) a frame that will be added a few frames later: the memory its
+    // look-up needs is fetched while the frames before it are added. Only a hint; many frames
+    // in a row gain.
+    void LookAhead(std::int64_t hash) const { index_.Prefetch(hash); }
 
     // The frames of a range: by reception time, then those without one, in the order stored.
     // Returns false (and sets Error()) when the archive could not be read.
@@ -102,13 +113,20 @@ class Archive {
     std::vector<SourceCount> SourcesOf(std::int64_t frameId);
 
     // Frames added since the last commit are made durable every this many frames.
-    static constexpr std::int64_t kBatchFrames = 100'000;
+    static constexpr std::int64_t kBatchFrames = 32'768;
 
   private:
     Archive() = default;
     void Begin();
+    // Brings the in-memory index up to the file: the first time, and after another connection
+    // has committed.
+    void Refresh();
     std::int64_t SourceId(const std::string& source);
+    // The stored bytes of a reception (from the pending batch or the file), valid until the
+    // next call.
+    std::string_view BytesOf(const ArchiveIndex::Reception& r);
     bool Fail(const std::exception& e);
+    void Forget();  // after a roll back: the index is rebuilt from the file when next needed
 
     std::string path_;
     bool readOnly_ = false;
@@ -117,31 +135,17 @@ class Archive {
     std::unique_ptr<sql::Database> db_;
     std::unique_ptr<sql::Transaction> batch_;
     std::int64_t inBatch_ = 0;
-    std::unique_ptr<sql::Statement> find_, insertFrame_, updateTime_, insertCopy_, findSource_,
-        insertSource_;
+    std::unique_ptr<BatchWriter> writer_;
+    std::unique_ptr<sql::Statement> findSource_, insertSource_;
     std::unordered_map<std::string, std::int64_t> sourceIds_;
+    std::vector<std::string> sourceNames_;  // by id ("" where none)
 
-    // A one-bit-per-slot filter of the stored frames' hashes: a frame whose slot is clear is
-    // new without a look-up (most frames of a new pass are). It has at least 16 slots per
-    // stored frame, and is rebuilt twice as large when the archive outgrows that.
-    void BuildFilter(std::int64_t frames);
-    void Remember(std::int64_t hash) {
-        const auto slot = Slot(hash);
-        seen_[slot >> 6] |= std::uint64_t{1} << (slot & 63);
-        if (++filtered_ * 16 > static_cast<std::int64_t>(seen_.size() * 64))
-            BuildFilter(filtered_);
-    }
-    bool MaybeSeen(std::int64_t hash) const {
-        const auto slot = Slot(hash);
-        return (seen_[slot >> 6] >> (slot & 63)) & 1;
-    }
-    std::size_t Slot(std::int64_t hash) const {
-        const auto h = static_cast<std::uint64_t>(hash);
-        return static_cast<std::size_t>((h ^ (h >> 31)) & (seen_.size() * 64 - 1));
-    }
-    std::vector<std::uint64_t> seen_;
-    std::int64_t filtered_ = 0;  // hashes remembered in the filter
+    ArchiveIndex index_;
+    bool indexed_ = false;
+    std::int64_t lastBatch_ = 0;  // the newest batch the index holds
     std::int64_t dataVersion_ = 0;
+    std::int64_t bytesBatch_ = -1;  // the stored batch whose bytes batchBytes_ holds
+    std::string batchBytes_;
 };
 
 }  // namespace nimbra

@@ -50,12 +50,17 @@ void ArchiveFeeder::Flush() {
     if (!filling_.frames.empty()) {
         queued_.push_back(std::move(filling_));
         filling_ = Batch{};
+        if (!spare_.empty()) {  // a batch the writer is done with: its buffers are reused
+            filling_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
     }
     wake_.notify_one();
 }
 
 void ArchiveFeeder::Work() {
     std::vector<Batch> batches;
+    std::vector<std::int64_t> hashes;
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !queued_.empty(); });
@@ -66,9 +71,15 @@ void ArchiveFeeder::Work() {
         std::int64_t added = 0, known = 0;
         for (const Batch& batch : batches) {
             const std::string_view bytes = batch.bytes;
-            for (const auto& p : batch.frames) {
+            hashes.clear();
+            for (const auto& p : batch.frames)
+                hashes.push_back(FrameHash(bytes.substr(p.offset, p.size)));
+            constexpr std::size_t kAhead = 8;
+            for (std::size_t i = 0; i < batch.frames.size(); ++i) {
+                if (i + kAhead < hashes.size()) archive_->LookAhead(hashes[i + kAhead]);
+                const auto& p = batch.frames[i];
                 const ReceivedFrame frame{bytes.substr(p.offset, p.size), p.timeMs, p.timeSource};
-                switch (archive_->Add(frame, *p.source)) {
+                switch (archive_->Add(frame, *p.source, hashes[i])) {
                     case AddOutcome::New:
                         ++added;
                         break;
@@ -80,8 +91,13 @@ void ArchiveFeeder::Work() {
                 }
             }
         }
-        batches.clear();
         lock.lock();
+        for (Batch& batch : batches) {
+            batch.bytes.clear();
+            batch.frames.clear();
+            spare_.push_back(std::move(batch));
+        }
+        batches.clear();
         new_ += added;
         known_ += known;
         drained_.notify_all();

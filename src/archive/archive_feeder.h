@@ -62,6 +62,7 @@ class ArchiveFeeder {
     std::deque<std::string> sources_;  // a deque never moves them: the writer holds pointers
     Batch filling_;              // the readers' side
     std::vector<Batch> queued_;  // handed over, waiting for the writer
+    std::vector<Batch> spare_;   // written, their buffers kept for the readers' next batches
     std::mutex mutex_;
     std::condition_variable wake_, drained_;
     bool stop_ = false;

@@ -1,4 +1,8 @@
 // Reading the archive: ranges of frames in reception-time order, the summary, a frame's sources.
+// Every question is answered from the in-memory index; only a range's bytes are read from the
+// file, batch by batch.
+#include <algorithm>
+#include <numeric>
 #include <string>
 
 #include "archive/archive.h"
@@ -7,23 +11,42 @@
 namespace nimbra {
 namespace {
 
-void ReadFrame(const sql::Statement& st, StoredFrame& f) {
-    f.id = st.Int(0);
-    f.bytes.assign(st.Blob(1));
-    f.timeMs = st.OptionalInt(2);
-    f.timeSource = static_cast<TimeSource>(st.Int(3));
-    f.kind = static_cast<FrameKind>(st.Int(4));
+using Reception = ArchiveIndex::Reception;
+
+// Frames are read in pieces of this many: each batch a piece needs is read once for it.
+constexpr std::size_t kPiece = 65536;
+
+bool InRange(const Reception& r, const ArchiveRange& range) {
+    if (!r.Time()) return !range.fromMs && !range.toMs;
+    return r.timeMs >= range.fromMs.value_or(INT64_MIN) &&
+           r.timeMs <= range.toMs.value_or(INT64_MAX);
 }
 
-// "?N, ?N+1, ..." for the chosen sources.
-std::string SourceFilter(const ArchiveRange& range, int firstParameter) {
-    if (range.sources.empty()) return "";
-    std::string list;
-    for (std::size_t i = 0; i < range.sources.size(); ++i)
-        list += (i ? ",?" : "?") + std::to_string(firstParameter + static_cast<int>(i));
-    return " AND EXISTS(SELECT 1 FROM all_copies c JOIN sources s ON s.id = c.source_id"
-           " WHERE c.frame_id = frames.id AND s.name IN (" +
-           list + "))";
+// The receptions of a range with a copy from one of `sources` (all when it is empty).
+std::vector<const Reception*> Select(const ArchiveIndex& index, const ArchiveRange& range,
+                                     const std::vector<std::string>& names) {
+    std::vector<bool> chosen(names.size(), range.sources.empty());
+    for (std::size_t id = 0; id < names.size(); ++id)
+        for (const auto& s : range.sources)
+            if (names[id] == s) chosen[id] = true;
+    std::vector<const Reception*> out;
+    for (std::size_t i = 0; i < index.Size(); ++i) {
+        const Reception& r = index.At(i);
+        if (!InRange(r, range)) continue;
+        bool from = range.sources.empty();
+        if (!from)
+            index.ForEachCopy(r, [&](std::uint32_t source, std::int64_t) {
+                from = from || (source < chosen.size() && chosen[source]);
+            });
+        if (from) out.push_back(&r);
+    }
+    // By reception time, then in the order stored; those without a time last.
+    std::stable_sort(out.begin(), out.end(), [](const Reception* a, const Reception* b) {
+        const bool timedA = a->Time().has_value(), timedB = b->Time().has_value();
+        if (!timedA || !timedB) return timedA && !timedB;
+        return a->timeMs < b->timeMs;
+    });
+    return out;
 }
 
 }  // namespace
@@ -32,30 +55,43 @@ bool Archive::ForEachFrame(const ArchiveRange& range,
                            const std::function<void(const StoredFrame&)>& each) {
     Commit();  // a load that adds while it reads sees what it has added itself
     try {
-        const std::string columns = "SELECT id, bytes, time_ms, time_source, kind FROM frames";
-        const std::string filter = SourceFilter(range, 3);
-        auto bindSources = [&](sql::Statement& st) {
-            for (std::size_t i = 0; i < range.sources.size(); ++i)
-                st.Bind(3 + static_cast<int>(i), std::string_view(range.sources[i]));
-        };
-        StoredFrame frame;  // one buffer for every frame: no allocation per frame
-        {
-            sql::Statement timed(*db_, (columns + " WHERE time_ms BETWEEN ?1 AND ?2" + filter +
-                                        " ORDER BY time_ms, id")
-                                           .c_str());
-            timed.Bind(1, range.fromMs.value_or(INT64_MIN)).Bind(2, range.toMs.value_or(INT64_MAX));
-            bindSources(timed);
-            while (timed.Step()) {
-                ReadFrame(timed, frame);
-                each(frame);
+        Refresh();
+        const auto order = Select(index_, range, sourceNames_);
+        sql::Statement read(*db_, "SELECT bytes FROM batches WHERE id = ?1");
+        std::string piece;
+        std::vector<std::size_t> byBatch;
+        std::vector<std::size_t> at;  // each frame's place in `piece`
+        StoredFrame frame;            // one buffer for every frame: no allocation per frame
+        for (std::size_t start = 0; start < order.size(); start += kPiece) {
+            const std::size_t n = std::min(kPiece, order.size() - start);
+            byBatch.resize(n);
+            std::iota(byBatch.begin(), byBatch.end(), std::size_t{0});
+            std::sort(byBatch.begin(), byBatch.end(), [&](std::size_t a, std::size_t b) {
+                return order[start + a]->id < order[start + b]->id;
+            });
+            piece.clear();
+            at.assign(n, 0);
+            std::int64_t held = -1;
+            std::string_view blob;
+            for (std::size_t i : byBatch) {
+                const Reception& r = *order[start + i];
+                if (r.Batch() != held) {
+                    read.Reset();
+                    read.Bind(1, r.Batch());
+                    blob = read.Step() ? read.Blob(0) : std::string_view();
+                    held = r.Batch();
+                }
+                at[i] = piece.size();
+                piece.append(blob.substr(std::min<std::size_t>(r.offset, blob.size()), r.length));
             }
-        }
-        if (!range.fromMs && !range.toMs) {
-            sql::Statement untimed(
-                *db_, (columns + " WHERE time_ms IS NULL" + filter + " ORDER BY id").c_str());
-            bindSources(untimed);
-            while (untimed.Step()) {
-                ReadFrame(untimed, frame);
+            read.Reset();
+            for (std::size_t i = 0; i < n; ++i) {
+                const Reception& r = *order[start + i];
+                frame.id = r.id;
+                frame.bytes.assign(piece, at[i], r.length);
+                frame.timeMs = r.Time();
+                frame.timeSource = r.timeSource;
+                frame.kind = r.kind;
                 each(frame);
             }
         }
@@ -69,19 +105,14 @@ bool Archive::ForEachFrame(const ArchiveRange& range,
 std::optional<TimeSpan> Archive::SpanOf(const ArchiveRange& range) {
     Commit();
     try {
-        sql::Statement span(*db_, ("SELECT min(time_ms), max(time_ms) FROM frames"
-                                   " WHERE time_ms BETWEEN ?1 AND ?2" +
-                                   SourceFilter(range, 3))
-                                      .c_str());
-        span.Bind(1, range.fromMs.value_or(INT64_MIN)).Bind(2, range.toMs.value_or(INT64_MAX));
-        for (std::size_t i = 0; i < range.sources.size(); ++i)
-            span.Bind(3 + static_cast<int>(i), std::string_view(range.sources[i]));
-        TimeSpan result;
-        if (span.Step()) {
-            result.firstMs = span.OptionalInt(0);
-            result.lastMs = span.OptionalInt(1);
+        Refresh();
+        TimeSpan span;
+        for (const Reception* r : Select(index_, range, sourceNames_)) {
+            if (!r->Time()) break;  // the untimed come last
+            if (!span.firstMs) span.firstMs = r->Time();
+            span.lastMs = r->Time();
         }
-        return result;
+        return span;
     } catch (const sql::SqliteError& e) {
         error_ = "The archive " + path_ + " could not be read: " + e.what() + ".";
         return std::nullopt;
@@ -91,23 +122,32 @@ std::optional<TimeSpan> Archive::SpanOf(const ArchiveRange& range) {
 std::optional<ArchiveInfo> Archive::Info() {
     Commit();
     try {
+        Refresh();
         ArchiveInfo info;
-        sql::Statement kinds(*db_, "SELECT kind, count(*) FROM frames GROUP BY kind");
-        while (kinds.Step()) {
-            const auto k = kinds.Int(0);
-            if (k >= 0 && k < 4) info.framesByKind[k] = kinds.Int(1);
+        std::vector<SourceCount> bySource(sourceNames_.size());
+        std::vector<std::int64_t> lastCounted(sourceNames_.size(), -1);
+        for (std::size_t i = 0; i < index_.Size(); ++i) {
+            const Reception& r = index_.At(i);
+            const auto k = static_cast<int>(r.kind);
+            if (k >= 0 && k < 4) ++info.framesByKind[k];
+            if (r.Time()) {
+                if (!info.firstMs || r.timeMs < *info.firstMs) info.firstMs = r.timeMs;
+                if (!info.lastMs || r.timeMs > *info.lastMs) info.lastMs = r.timeMs;
+            }
+            index_.ForEachCopy(r, [&](std::uint32_t s, std::int64_t) {
+                if (s >= bySource.size()) return;
+                ++bySource[s].copies;
+                if (lastCounted[s] != r.id) ++bySource[s].frames;
+                lastCounted[s] = r.id;
+            });
         }
-        sql::Statement span(*db_, "SELECT min(time_ms), max(time_ms) FROM frames");
-        if (span.Step()) {
-            info.firstMs = span.OptionalInt(0);
-            info.lastMs = span.OptionalInt(1);
+        for (std::size_t s = 0; s < bySource.size(); ++s) {
+            if (bySource[s].copies == 0) continue;
+            bySource[s].source = sourceNames_[s];
+            info.sources.push_back(bySource[s]);
         }
-        sql::Statement sources(
-            *db_,
-            "SELECT s.name, count(DISTINCT c.frame_id), count(*) FROM sources s"
-            " JOIN all_copies c ON c.source_id = s.id GROUP BY s.id ORDER BY s.name");
-        while (sources.Step())
-            info.sources.push_back({std::string(sources.Text(0)), sources.Int(1), sources.Int(2)});
+        std::sort(info.sources.begin(), info.sources.end(),
+                  [](const SourceCount& a, const SourceCount& b) { return a.source < b.source; });
         return info;
     } catch (const sql::SqliteError& e) {
         error_ = "The archive " + path_ + " could not be read: " + e.what() + ".";
@@ -118,13 +158,18 @@ std::optional<ArchiveInfo> Archive::Info() {
 std::vector<SourceCount> Archive::SourcesOf(std::int64_t frameId) {
     std::vector<SourceCount> out;
     try {
-        sql::Statement st(
-            *db_,
-            "SELECT s.name, count(*) FROM all_copies c JOIN sources s ON s.id = c.source_id"
-            " WHERE c.frame_id = ?1 GROUP BY s.id ORDER BY s.name");
-        st.Bind(1, frameId);
-        while (st.Step())
-            out.push_back({std::string(st.Text(0)), 1, st.Int(1)});
+        Refresh();
+        const Reception* r = index_.Find(frameId);
+        if (!r) return out;
+        index_.ForEachCopy(*r, [&](std::uint32_t s, std::int64_t) {
+            const std::string name = s < sourceNames_.size() ? sourceNames_[s] : std::string();
+            auto at = std::find_if(out.begin(), out.end(),
+                                   [&](const SourceCount& sc) { return sc.source == name; });
+            if (at == out.end()) at = out.insert(out.end(), {name, 1, 0});
+            ++at->copies;
+        });
+        std::sort(out.begin(), out.end(),
+                  [](const SourceCount& a, const SourceCount& b) { return a.source < b.source; });
     } catch (const sql::SqliteError& e) {
         error_ = "The archive " + path_ + " could not be read: " + e.what() + ".";
     }

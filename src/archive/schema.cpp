@@ -1,16 +1,17 @@
-// Version 1 of the archive's tables, and the migration steps from each older version.
+// The archive's tables in each version, and the migration steps from each older version.
 #include "archive/schema.h"
 
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+
+#include "archive/batch_writer.h"
 
 namespace nimbra::archive_schema {
 namespace {
 
-// frames: one row per reception. hash is a 64-bit FNV-1a of the bytes, so a lookup reads an
-// 8-byte index rather than the frames themselves. time_ms is the earliest reception time, and
-// source_id the source of that copy: a reception heard once (most of them) costs one row.
-// copies: every further copy, keyed so that loading one file twice adds nothing.
+// Version 1: one row per reception and one per further copy. Kept to read such archives once.
+// frames.hash was a 64-bit FNV-1a; copies without a time stored -1.
 const char* const kVersion1 = R"sql(
 CREATE TABLE sources(
   id INTEGER PRIMARY KEY,
@@ -36,8 +37,62 @@ CREATE VIEW all_copies(frame_id, source_id, time_ms) AS
 PRAGMA user_version = 1;
 )sql";
 
-// Step n brings version n - 1 to version n; a later version appends its step here.
-const char* const kSteps[] = {kVersion1};
+// Version 2: the entries in packed batches (see batch_writer.h and archive_index.h). Adding a
+// frame writes no row of its own; the receptions' index is built in memory when the archive
+// is opened.
+const char* const kBatches = R"sql(
+CREATE TABLE batches(
+  id INTEGER PRIMARY KEY,
+  keys BLOB NOT NULL,
+  bytes BLOB NOT NULL);
+)sql";
+
+void CreateVersion1(sql::Database& db) {
+    db.Exec(kVersion1);
+}
+
+// Each version 1 row becomes a reception entry, each copy row a copy entry of its frame.
+void Version1To2(sql::Database& db) {
+    db.Exec(kBatches);
+    BatchWriter writer(db);
+    std::unordered_map<std::int64_t, std::pair<std::int64_t, TimeSource>> moved;  // by old id
+    {
+        sql::Statement frames(
+            db, "SELECT id, time_ms, time_source, kind, source_id, bytes FROM frames ORDER BY id");
+        while (frames.Step()) {
+            const auto bytes = frames.Blob(5);
+            BatchEntry e;
+            e.type = BatchEntry::Type::Reception;
+            e.timeMs = frames.OptionalInt(1);
+            e.timeSource = static_cast<TimeSource>(frames.Int(2));
+            e.kind = static_cast<FrameKind>(frames.Int(3));
+            e.sourceId = static_cast<std::uint32_t>(frames.Int(4));
+            e.hashOrFrame = FrameHash(bytes);
+            moved[frames.Int(0)] = {writer.Append(e, bytes), e.timeSource};
+        }
+    }
+    {
+        sql::Statement copies(db, "SELECT frame_id, source_id, time_ms FROM copies");
+        while (copies.Step()) {
+            const auto frame = moved.find(copies.Int(0));
+            if (frame == moved.end()) continue;
+            BatchEntry e;
+            e.type = BatchEntry::Type::Copy;
+            e.hashOrFrame = frame->second.first;
+            e.sourceId = static_cast<std::uint32_t>(copies.Int(1));
+            if (copies.Int(2) != -1) e.timeMs = copies.Int(2);
+            e.timeSource = frame->second.second;  // version 1 kept the earliest copy's only
+            writer.Append(e);
+        }
+    }
+    writer.Flush();
+    db.Exec(
+        "DROP VIEW all_copies; DROP TABLE copies; DROP TABLE frames; PRAGMA user_version = 2;");
+}
+
+// Step n brings version n - 1 to version n; a later version appends its step here. A new
+// archive goes through every step (version 1's tables are empty then, so cheap to convert).
+void (*const kSteps[])(sql::Database&) = {CreateVersion1, Version1To2};
 
 }  // namespace
 
@@ -56,7 +111,7 @@ void CreateOrMigrate(sql::Database& db) {
     CheckOwnership(db);
     const auto now = db.QueryInt("PRAGMA user_version");
     for (auto v = now; v < kVersion; ++v)
-        db.Exec(kSteps[v]);
+        kSteps[v](db);
     t.Commit();
 }
 

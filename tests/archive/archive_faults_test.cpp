@@ -81,8 +81,11 @@ TEST(ArchiveFaults, FullDiskRollsTheBatchBackAndSaysSo) {
     EXPECT_EQ(a->Add(At(FrameOf(38, 1), kDay), "s"), AddOutcome::Failed);
     EXPECT_EQ(AllFrames(*a).size(), 100u);  // the committed part, no half batch
 
-    sql::Database db(dir / "a.sqlite", SQLITE_OPEN_READONLY);
-    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM frames"), 100);
+    Archive::Options readOnly;
+    readOnly.readOnly = true;
+    auto reader = Archive::Open(dir / "a.sqlite", error, readOnly);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_EQ(AllFrames(*reader).size(), 100u);
 }
 
 TEST(ArchiveFaults, ReadOnlyArchiveStillLoadsRanges) {
@@ -143,9 +146,10 @@ TEST(ArchiveFaults, KilledWhileAddingKeepsEveryCommittedBatch) {
     sql::Statement check(db, "PRAGMA integrity_check");
     ASSERT_TRUE(check.Step());
     EXPECT_EQ(check.Text(0), "ok");
-    EXPECT_GE(db.QueryInt("SELECT count(*) FROM frames"), kBatches * kPerBatch);
     std::string error;
-    EXPECT_TRUE(Archive::Open(path, error)) << error;
+    auto reopened = Archive::Open(path, error);
+    ASSERT_TRUE(reopened) << error;
+    EXPECT_GE(AllFrames(*reopened).size(), std::size_t{kBatches * kPerBatch});
 }
 
 TEST(ArchiveFaults, ReaderAndSecondWriterBesideAnOpenBatch) {

@@ -125,15 +125,114 @@ TEST(Archive, RangesInTimeOrderUntimedLastAndBySource) {
     EXPECT_EQ(info->sources[0].frames, 3);
 }
 
+// The rule holds across minute boundaries, against a time an earlier copy brought, and for a
+// frame heard again and again over days (an identification beacon, say).
+TEST(Archive, SameBytesHeardOftenAreMatchedToTheirOwnReception) {
+    TempDir dir;
+    std::string error;
+    auto a = Archive::Open(dir / "a.sqlite", error);
+    ASSERT_TRUE(a) << error;
+    const std::string id = FrameOf(20, 7);
+    constexpr int kTimes = 3000;
+    for (int i = 0; i < kTimes; ++i)  // every two minutes
+        ASSERT_EQ(a->Add(At(id, kDay + i * 120'000 + 59'999), "a"), AddOutcome::New);
+    EXPECT_EQ(a->Add(At(id, kDay + 1500 * 120'000 + 119'999), "b"), AddOutcome::Known);
+    EXPECT_EQ(a->Add(At(id, std::nullopt), "c"), AddOutcome::Known);  // joins the first
+    // An earlier copy moves a reception's time; a copy near the new time is one with it.
+    const std::string beacon = FrameOf(38, 8);
+    EXPECT_EQ(a->Add(At(beacon, kDay - 100'000), "a"), AddOutcome::New);
+    EXPECT_EQ(a->Add(At(beacon, kDay - 150'000), "b"), AddOutcome::Known);
+    EXPECT_EQ(a->Add(At(beacon, kDay - 205'000), "c"), AddOutcome::Known);
+    ASSERT_TRUE(a->Commit());
+
+    auto frames = AllFrames(*a);
+    ASSERT_EQ(frames.size(), std::size_t{kTimes} + 1);
+    EXPECT_EQ(frames[0].bytes, beacon);
+    EXPECT_EQ(frames[0].timeMs, kDay - 205'000);
+    EXPECT_EQ(a->SourcesOf(frames[0].id).size(), 3u);
+    frames.erase(frames.begin());
+    auto sources = [&](int n) {
+        std::string out;
+        for (const auto& s : a->SourcesOf(frames[static_cast<std::size_t>(n)].id))
+            out += s.source + std::to_string(s.copies);
+        return out;
+    };
+    EXPECT_EQ(sources(0), "a1c1");
+    EXPECT_EQ(sources(1500), "a1b1");
+    EXPECT_EQ(sources(1501), "a1");
+}
+
 TEST(Archive, SchemaIsVersionedAndInWalMode) {
     TempDir dir;
     std::string error;
     ASSERT_TRUE(Archive::Open(dir / "a.sqlite", error)) << error;
     sql::Database db(dir / "a.sqlite", SQLITE_OPEN_READONLY);
-    EXPECT_EQ(db.QueryInt("PRAGMA user_version"), 1);
+    EXPECT_EQ(db.QueryInt("PRAGMA user_version"), 2);
     sql::Statement mode(db, "PRAGMA journal_mode");
     ASSERT_TRUE(mode.Step());
     EXPECT_EQ(mode.Text(0), "wal");
+}
+
+// An archive of the first version (a row per reception, a row per further copy) is brought up
+// to date when it is first opened for writing, and holds the same receptions afterwards.
+TEST(Archive, FirstVersionArchiveIsBroughtUpToDate) {
+    TempDir dir;
+    const std::string path = dir / "old.sqlite";
+    const std::string beacon = FrameOf(38, 1), wod = FrameOf(96, 2), other = FrameOf(5, 3);
+    {
+        sql::Database db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        db.Exec(R"sql(
+            CREATE TABLE sources(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+            CREATE TABLE frames(id INTEGER PRIMARY KEY, hash INTEGER NOT NULL, time_ms INTEGER,
+              time_source INTEGER NOT NULL, kind INTEGER NOT NULL, source_id INTEGER NOT NULL,
+              bytes BLOB NOT NULL);
+            CREATE INDEX frames_by_hash ON frames(hash);
+            CREATE INDEX frames_by_time ON frames(time_ms);
+            CREATE TABLE copies(frame_id INTEGER NOT NULL, source_id INTEGER NOT NULL,
+              time_ms INTEGER NOT NULL, PRIMARY KEY(frame_id, source_id, time_ms)) WITHOUT ROWID;
+            CREATE VIEW all_copies(frame_id, source_id, time_ms) AS
+              SELECT id, source_id, coalesce(time_ms, -1) FROM frames
+              UNION ALL SELECT frame_id, source_id, time_ms FROM copies;
+            PRAGMA user_version = 1;
+            INSERT INTO sources VALUES(1, '/data/station-a.csv'), (2, '/data/station-b.kss');)sql");
+        sql::Statement add(db, "INSERT INTO frames VALUES(?1, 0, ?2, ?3, ?4, ?5, ?6)");
+        auto row = [&](std::int64_t id, std::optional<std::int64_t> ms, TimeSource ts,
+                       FrameKind kind, std::int64_t source, const std::string& bytes) {
+            add.Bind(1, id).Bind(2, ms).Bind(3, static_cast<std::int64_t>(ts));
+            add.Bind(4, static_cast<std::int64_t>(kind)).Bind(5, source).BindBlob(6, bytes);
+            add.Step();
+            add.Reset();
+        };
+        row(1, kDay + 5'000, TimeSource::KissTimeFrame, FrameKind::Beacon, 2, beacon);
+        row(2, kDay, TimeSource::SatnogsLine, FrameKind::Wod, 1, wod);
+        row(3, std::nullopt, TimeSource::None, FrameKind::Other, 1, other);
+        // The beacon was heard by both stations; station a's copy had no time.
+        db.Exec("INSERT INTO copies VALUES(1, 1, 1700000030000), (1, 1, -1)");
+    }
+    std::string error;
+    auto a = Archive::Open(path, error);
+    ASSERT_TRUE(a) << error;
+    const auto frames = AllFrames(*a);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].bytes, wod);
+    EXPECT_EQ(frames[1].bytes, beacon);
+    EXPECT_EQ(frames[1].timeMs, kDay + 5'000);
+    EXPECT_EQ(frames[1].timeSource, TimeSource::KissTimeFrame);
+    EXPECT_EQ(frames[2].bytes, other);
+    EXPECT_FALSE(frames[2].timeMs);
+    const auto sources = a->SourcesOf(frames[1].id);
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].source, "/data/station-a.csv");
+    EXPECT_EQ(sources[0].copies, 2);
+    EXPECT_EQ(sources[1].copies, 1);
+    // Adding goes on with the same duplicate rule.
+    EXPECT_EQ(a->Add(At(beacon, kDay + 20'000), "/data/station-c.csv"), AddOutcome::Known);
+    EXPECT_EQ(a->Add(At(beacon, kDay + 200'000), "/data/station-c.csv"), AddOutcome::New);
+    a.reset();
+
+    sql::Database db(path, SQLITE_OPEN_READONLY);
+    EXPECT_EQ(db.QueryInt("PRAGMA user_version"), 2);
+    EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE name = 'frames'"), 0);
 }
 
 }  // namespace

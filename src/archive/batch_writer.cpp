@@ -1,0 +1,40 @@
+// The packed batches of the archive's entries.
+#include "archive/batch_writer.h"
+
+namespace nimbra {
+namespace {
+// A batch is written early when its bytes reach this (a capture of huge frames).
+constexpr std::size_t kMaxBatchBytes = std::size_t{64} << 20;
+}  // namespace
+
+BatchWriter::BatchWriter(sql::Database& db)
+    : insert_(db, "INSERT INTO batches(id, keys, bytes) VALUES(?1, ?2, ?3)") {}
+
+void BatchWriter::StartAfter(std::int64_t lastBatch) {
+    batch_ = lastBatch + 1;
+    entries_ = 0;
+    keys_.clear();
+    bytes_.clear();
+}
+
+std::int64_t BatchWriter::Append(BatchEntry& entry, std::string_view bytes) {
+    if (entry.type == BatchEntry::Type::Reception) {
+        entry.offset = static_cast<std::uint32_t>(bytes_.size());
+        entry.length = static_cast<std::uint32_t>(bytes.size());
+        bytes_.append(bytes);
+    }
+    entry.AppendTo(keys_);
+    const std::int64_t id = batch_ * kEntriesPerBatch + entries_;
+    if (++entries_ == kEntriesPerBatch || bytes_.size() >= kMaxBatchBytes) Flush();
+    return id;
+}
+
+void BatchWriter::Flush() {
+    if (entries_ == 0) return;
+    insert_.Bind(1, batch_).BindBlob(2, keys_).BindBlob(3, bytes_);
+    insert_.Step();
+    insert_.Reset();
+    StartAfter(batch_);
+}
+
+}  // namespace nimbra
