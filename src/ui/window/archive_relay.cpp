@@ -10,7 +10,10 @@ namespace nimbra::ui {
 namespace {
 
 constexpr std::size_t kHandOver = 4096;  // frames per hand-over: one lock per batch
-constexpr int kBackgroundNice = 19;      // the archive's threads yield to the window's
+// Frames that may wait for the end of the load, some 30 MB: beyond them the archive starts
+// while the load goes on.
+constexpr std::size_t kWaitForTheLoad = 64 * kHandOver;
+constexpr int kBackgroundNice = 19;  // the archive's threads yield to the window's
 
 }  // namespace
 
@@ -47,6 +50,7 @@ void ArchiveRelay::HandOver() {
     if (filling_.frames.empty()) return;
     {
         std::lock_guard lock(mutex_);
+        waiting_ += filling_.frames.size();
         queued_.push_back(std::move(filling_));
         // Memory taken while the load runs makes every thread's page faults wait: batches are
         // used again rather than freed and taken anew.
@@ -88,9 +92,11 @@ void ArchiveRelay::Run() {
     std::vector<std::function<bool(const ReceivedFrame&)>> hooks;
     std::vector<Batch> batches;
     std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return closed_ || waiting_ >= kWaitForTheLoad; });
     for (;;) {
         wake_.wait(lock, [this] { return closed_ || !queued_.empty(); });
         if (queued_.empty()) break;  // closed, and everything passed on
+        waiting_ = 0;
         batches.swap(queued_);
         while (hooks.size() < sources_.size())
             hooks.push_back(feeder.HookFor(sources_[hooks.size()]));

@@ -19,9 +19,10 @@ namespace nimbra::ui {
 
 // The readers' side only copies each frame into a batch; a thread of the relay's own passes the
 // batches on to an ArchiveFeeder and commits at the end. The feeder holds its readers back while
-// its writer is behind, which here holds back the relay's thread and never the load. Both of
-// its threads run at a lower priority than the window's, so the archive takes the time the load
-// leaves.
+// its writer is behind, which here holds back the relay's thread and never the load. The archive
+// takes the time the load leaves: its threads run at a lower priority than the window's, and
+// they start once the load has ended or its frames waiting have grown large (on two cores a
+// writer running beside the load still took a fifth of the load's time).
 class ArchiveRelay {
   public:
     explicit ArchiveRelay(Archive& archive);
@@ -69,6 +70,7 @@ class ArchiveRelay {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool closed_ = false, done_ = false;
+    std::size_t waiting_ = 0;  // frames handed over and not yet passed on
     std::function<void()> beforeCommit_, onDone_;
     std::thread thread_;
     bool ok_ = true;
