@@ -57,6 +57,11 @@ struct SourceCount {
     std::int64_t copies = 0;
 };
 
+// Counts one copy from `source` into `sources`, where each source stands once with its copies.
+void CountCopy(std::vector<SourceCount>& sources, const std::string& source);
+// Sorts sources by name, as the archive lists them.
+void SortByName(std::vector<SourceCount>& sources);
+
 struct ArchiveInfo {
     std::int64_t framesByKind[4] = {};  // indexed by FrameKind
     std::optional<std::int64_t> firstMs, lastMs;

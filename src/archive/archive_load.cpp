@@ -1,8 +1,6 @@
 // Decoding stored and merged frames in reception-time order.
 #include "archive/archive_load.h"
 
-#include <algorithm>
-
 #include "readers/frame_replay.h"
 #include "telemetry/unix_time.h"
 
@@ -73,16 +71,10 @@ std::string ProvenanceText(Archive& archive, const RecordOrigins::Origin& origin
 
 std::string ProvenanceText(const ReceptionMerger& merger, const RecordOrigins::Origin& origin) {
     const Reception& r = merger.Receptions()[static_cast<std::size_t>(origin.frameId)];
-    std::vector<SourceCount> sources;  // by name, as the archive gives them
-    for (std::size_t index : r.copySources) {
-        const std::string& name = merger.Sources()[index];
-        auto at = std::find_if(sources.begin(), sources.end(),
-                               [&](const SourceCount& s) { return s.source == name; });
-        if (at == sources.end()) at = sources.insert(sources.end(), {name, 1, 0});
-        ++at->copies;
-    }
-    std::sort(sources.begin(), sources.end(),
-              [](const SourceCount& a, const SourceCount& b) { return a.source < b.source; });
+    std::vector<SourceCount> sources;
+    for (std::size_t index : r.copySources)
+        CountCopy(sources, merger.Sources()[index]);
+    SortByName(sources);
     return Provenance(origin.timeSource, sources);
 }
 

@@ -51,6 +51,18 @@ std::vector<const Reception*> Select(const ArchiveIndex& index, const ArchiveRan
 
 }  // namespace
 
+void CountCopy(std::vector<SourceCount>& sources, const std::string& source) {
+    auto at = std::find_if(sources.begin(), sources.end(),
+                           [&](const SourceCount& s) { return s.source == source; });
+    if (at == sources.end()) at = sources.insert(sources.end(), {source, 1, 0});
+    ++at->copies;
+}
+
+void SortByName(std::vector<SourceCount>& sources) {
+    std::sort(sources.begin(), sources.end(),
+              [](const SourceCount& a, const SourceCount& b) { return a.source < b.source; });
+}
+
 bool Archive::ForEachFrame(const ArchiveRange& range,
                            const std::function<void(const StoredFrame&)>& each) {
     Commit();  // a load that adds while it reads sees what it has added itself
@@ -146,8 +158,7 @@ std::optional<ArchiveInfo> Archive::Info() {
             bySource[s].source = sourceNames_[s];
             info.sources.push_back(bySource[s]);
         }
-        std::sort(info.sources.begin(), info.sources.end(),
-                  [](const SourceCount& a, const SourceCount& b) { return a.source < b.source; });
+        SortByName(info.sources);
         return info;
     } catch (const sql::SqliteError& e) {
         error_ = "The archive " + path_ + " could not be read: " + e.what() + ".";
@@ -162,14 +173,9 @@ std::vector<SourceCount> Archive::SourcesOf(std::int64_t frameId) {
         const Reception* r = index_.Find(frameId);
         if (!r) return out;
         index_.ForEachCopy(*r, [&](std::uint32_t s, std::int64_t) {
-            const std::string name = s < sourceNames_.size() ? sourceNames_[s] : std::string();
-            auto at = std::find_if(out.begin(), out.end(),
-                                   [&](const SourceCount& sc) { return sc.source == name; });
-            if (at == out.end()) at = out.insert(out.end(), {name, 1, 0});
-            ++at->copies;
+            CountCopy(out, s < sourceNames_.size() ? sourceNames_[s] : std::string());
         });
-        std::sort(out.begin(), out.end(),
-                  [](const SourceCount& a, const SourceCount& b) { return a.source < b.source; });
+        SortByName(out);
     } catch (const sql::SqliteError& e) {
         error_ = "The archive " + path_ + " could not be read: " + e.what() + ".";
     }
