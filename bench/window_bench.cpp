@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 
 #include "capture_generator.h"
 #include "ui/chart/chart_view.h"
+#include "ui/window/archive_menu.h"
 #include "ui/window/form1.h"
 #include "ui/window/look.h"
 #include "ui/window/open_commands.h"
@@ -41,8 +43,18 @@ namespace {
 using nimbra::CaptureKind;
 using nimbra::ui::Form1;
 
-long kFrames = 50000;  // frames of the generated captures; --frames changes it
-constexpr long kRecordsPerGroup = 50000;
+long kFrames = 50000;           // frames of the generated captures; --frames changes it
+long kRecordsPerGroup = 50000;  // beacon and WOD records each of the panel figures; --records
+
+// "1,000,000": the figures' captions name their sizes.
+std::string Grouped(long n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -266,6 +278,8 @@ int ChildMemory(int argc, char** argv, const std::string& path) {
     paints.Watch(&app);
     Form1 window(folder.path());
     window.State().Images.directory = nimbra::ui::ToPath(folder.path());
+    window.State().Pictures.SetFolder(
+        nimbra::ui::ToPath(folder.filePath(QStringLiteral("NIMBRA"))));
     window.seams.showMessage = [](const QString&, const QString&) {};
     window.show();
     Settle(paints);
@@ -285,6 +299,9 @@ struct Window {
     explicit Window(const QString& scratch) {
         window = std::make_unique<Form1>(folder.path());
         window->State().Images.directory = nimbra::ui::ToPath(scratch);
+        // The assembled pictures go to a new folder too, as on a station's first load; the
+        // user's Pictures folder is never touched.
+        window->State().Pictures.SetFolder(nimbra::ui::ToPath(scratch + QStringLiteral("/NIMBRA")));
         window->seams.showMessage = [this](const QString&, const QString& text) {
             messages << text;
         };
@@ -424,7 +441,8 @@ std::string Note(const LoadRun& run, const nimbra::gen::GeneratedCapture& captur
 struct Run {
     std::string self;  // this program, for the fresh processes
     int reps = 5;
-    int passes = 100;  // files of the many-file load
+    int passes = 100;          // files of the many-file load
+    bool archiveBoth = false;  // --archive both: each load also timed with the archive on
     QTemporaryDir* root = nullptr;
     std::vector<Figure> figures;
 
@@ -486,15 +504,31 @@ void Load(Run& run, CaptureKind kind) {
         share.target = "< 20";
         share.limit = 20;
     }
+    // With --archive both, the loads with the archive kept off and on take turns, so a busy
+    // machine weighs on both alike; the first figure is then the one with the archive off.
+    Figure withArchive{"    the same load with the archive on"};
+    Figure ratio{"    archive on against off (medians)"};
+    ratio.unit = "%";
+    ratio.target = "< 120";
+    ratio.limit = 120;
+    auto keepFrames = [&run](bool on) {
+        if (run.archiveBoth)
+            QSettings().setValue(QString::fromLatin1(nimbra::ui::kKeepFramesKey), on);
+    };
     LoadRun last;
+    keepFrames(false);
     TimeOneLoad(*run.root, kind, {path}, false);  // warm-up
     for (int i = 0; i < run.reps; ++i) {
+        keepFrames(false);
         last = TimeOneLoad(*run.root, kind, {path}, false);
         load.samples.push_back(last.totalMs);
         command.samples.push_back(last.commandMs);
         charts.samples.push_back(last.chartMs);
         events.samples.push_back(last.eventsMs);
         share.samples.push_back(100 * last.eventsMs / last.totalMs);
+        if (!run.archiveBoth) continue;
+        keepFrames(true);
+        withArchive.samples.push_back(TimeOneLoad(*run.root, kind, {path}, false).totalMs);
     }
     load.note = Note(last, capture);
     char note[80];
@@ -505,6 +539,11 @@ void Load(Run& run, CaptureKind kind) {
     events.note = note;
     for (Figure* f : {&load, &command, &charts, &events, &share})
         run.Add(*f);
+    if (run.archiveBoth) {
+        ratio.samples.push_back(100 * Median(withArchive.samples) / Median(load.samples));
+        run.Add(withArchive);
+        run.Add(ratio);
+    }
     if (kFrames != 50000) {
         // A capture of another size: the peak memory of its load in a fresh window too.
         Figure peak{"    peak RSS of this load (fresh process)"};
@@ -579,7 +618,8 @@ void Panel(Run& run) {
     const QString path = BeaconAndWodFile(run);
     Window w(NewScratch(*run.root));
     const auto& c = w.window->Controls();
-    Figure big{"    load of 50,000 beacon + 50,000 WOD frames (SatNOGS)"};
+    const std::string n = Grouped(kRecordsPerGroup);
+    Figure big{"    load of " + n + " beacon + " + n + " WOD frames (SatNOGS)"};
     big.samples.push_back(TimeSettled(w, [&] { w.window->LoadPaths({path}); }));
     run.Add(big);
     const auto& state = w.window->State();
@@ -593,8 +633,8 @@ void Panel(Run& run) {
 
     // (c) selecting another parameter with 50,000 records: chart redrawn and painted.
     WidgetPaints chartPaints({w.Plot()});
-    Figure beacon{"(c) select a beacon parameter, 50,000 records, painted"};
-    Figure wod{"(c) select a WOD parameter, 50,000 records, painted"};
+    Figure beacon{"(c) select a beacon parameter, " + n + " records, painted"};
+    Figure wod{"(c) select a WOD parameter, " + n + " records, painted"};
     for (Figure* f : {&beacon, &wod}) {
         f->target = "< 100";
         f->limit = 100;
@@ -625,8 +665,8 @@ void Panel(Run& run) {
 
     // (d) toggling "B" at 50,000 records: the single-parameter chart drawn again.
     TimeSettled(w, [&] { w.window->Option1(6)->click(); });
-    Figure toLine{"(d) clear \"B\" (line chart), 50,000 records, painted"};
-    Figure toBars{"(d) tick \"B\" (bars), 50,000 records, painted"};
+    Figure toLine{"(d) clear \"B\" (line chart), " + n + " records, painted"};
+    Figure toBars{"(d) tick \"B\" (bars), " + n + " records, painted"};
     for (int i = 0; i < std::max(10, 2 * run.reps); ++i) {
         Figure& f = c.Check1->isChecked() ? toLine : toBars;
         f.samples.push_back(TimeSettled(w, [&] { c.Check1->click(); }));
@@ -646,8 +686,9 @@ void Panel(Run& run) {
 
     // The debug tab with 100,000 lines, scrolled by the page and by the line.
     TimeSettled(w, [&] { c.SSTab1->setCurrentWidget(c.Text5->parentWidget()); });
-    Figure page{"    debug tab, 100,000 lines: one page down, painted"};
-    Figure line{"    debug tab, 100,000 lines: one line down, painted"};
+    const std::string lines = Grouped(2 * kRecordsPerGroup);
+    Figure page{"    debug tab, " + lines + " lines: one page down, painted"};
+    Figure line{"    debug tab, " + lines + " lines: one line down, painted"};
     QScrollBar* bar = c.Text5->verticalScrollBar();
     TimeSettled(w, [&] { bar->setValue(bar->maximum() / 3); });
     for (int i = 0; i < 50; ++i) {
@@ -663,7 +704,8 @@ void Panel(Run& run) {
 // (f) peak memory of a fresh process after loading 50,000 beacon and 50,000 WOD records.
 void Memory(Run& run) {
     const QString path = BeaconAndWodFile(run);
-    Figure peak{"(f) peak RSS after 50,000 beacon + 50,000 WOD records"};
+    Figure peak{"(f) peak RSS after " + Grouped(kRecordsPerGroup) + " beacon + " +
+                Grouped(kRecordsPerGroup) + " WOD records"};
     peak.unit = "MB";
     peak.target = "< 250";
     peak.limit = 250;
@@ -701,7 +743,8 @@ const char* Option(int argc, char** argv, const char* name) {
 
 }  // namespace
 
-// window_bench [--reps N] [--passes FILES] [--frames N] [--only startup|satnogs|passes|kiss|text|panel|memory]
+// window_bench [--reps N] [--passes FILES] [--frames N] [--records N] [--archive on|off|both]
+//              [--only startup|satnogs|passes|kiss|text|panel|memory]
 //   --child-memory FILE: peak memory of one load of FILE in a new window (fresh process)
 //   --write-beacon-wod FILE: writes the 50,000 + 50,000 record export, for profiling
 int main(int argc, char** argv) {
@@ -724,6 +767,8 @@ int main(int argc, char** argv) {
     const char* reps = Option(argc, argv, "--reps");
     const char* only = Option(argc, argv, "--only");
     const char* passes = Option(argc, argv, "--passes");
+    if (const char* records = Option(argc, argv, "--records"))
+        kRecordsPerGroup = std::clamp(std::atol(records), 1000L, 10000000L);
     if (const char* frames = Option(argc, argv, "--frames"))
         kFrames = std::clamp(std::atol(frames), 1000L, 10000000L);
     auto wanted = [only](const char* group) { return !only || std::strcmp(only, group) == 0; };
@@ -732,11 +777,17 @@ int main(int argc, char** argv) {
     run.self = argv[0];
     run.reps = reps ? std::max(1, std::atoi(reps)) : 5;
     run.passes = passes ? std::clamp(std::atoi(passes), 1, 1000) : 100;
+    run.archiveBoth = Option(argc, argv, "--archive") &&
+                      std::strcmp(Option(argc, argv, "--archive"), "both") == 0;
     if (wanted("startup")) Startup(run);
 
     int appArgc = 1;
     QApplication app(appArgc, argv);
     QApplication::setFont(nimbra::ui::SansFont(8));
+    // "Keep Frames in the Archive" as the user left it: on unless --archive off.
+    const char* archive = Option(argc, argv, "--archive");
+    const bool keepFrames = !archive || std::strcmp(archive, "off") != 0;
+    QSettings().setValue(QString::fromLatin1(nimbra::ui::kKeepFramesKey), keepFrames);
     QTemporaryDir root;
     if (!root.isValid()) return 1;
     run.root = &root;
@@ -748,8 +799,10 @@ int main(int argc, char** argv) {
     if (wanted("panel")) Panel(run);
     if (wanted("memory")) Memory(run);
 
-    std::printf("window_bench: %d repetitions; min and max show how noisy a figure was\n",
-                run.reps);
+    std::printf(
+        "window_bench: %d repetitions, archive %s; min and max show how noisy a figure "
+        "was\n",
+        run.reps, keepFrames ? "on" : "off");
     PrintTable(run.figures);
     return 0;
 }

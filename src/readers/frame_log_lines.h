@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,18 +39,29 @@ class FrameLogLines final : public LoadSink {
 
   private:
     struct Entry {
-        std::uint64_t start;   // first byte in bytes_
-        std::int64_t length;   // the logged length; for a text entry, its size
-        std::uint32_t groups;  // bytes logged
-        bool text;             // kept as text (a line not of the usual form)
-        bool note = false;     // a note's UTF-8 text
+        std::uint32_t chunk, offset;  // where its bytes are
+        std::int64_t length;          // the logged length; for a text entry, its size
+        std::uint32_t groups;         // bytes logged
+        bool text;                    // kept as text (a line not of the usual form)
+        bool note;                    // a note's UTF-8 text
     };
+    // The bytes go into chunks that never move: a growing log is neither copied nor touched
+    // twice, which on a load of many frames took as long as reading them.
+    struct Chunk {
+        std::unique_ptr<std::uint8_t[]> data;
+        std::size_t size, capacity;
+    };
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+    std::uint8_t* Room(std::size_t n);   // n free bytes at the end of the last chunk
+    void Take(Entry& e, std::size_t n);  // e's bytes are the n bytes Room() gave
+    const std::uint8_t* BytesOf(const Entry& e) const;
     void Keep(std::string_view line);
 
     std::size_t limit_;
     bool full_ = false;
-    std::vector<std::uint8_t> bytes_;
-    std::vector<Entry> lines_;
+    std::size_t total_ = 0;  // bytes kept
+    std::vector<Chunk> chunks_;
+    std::deque<Entry> lines_;  // grows without moving what it holds
 };
 
 }  // namespace nimbra

@@ -1,11 +1,13 @@
 // SatNOGS frame exports: "YYYY-MM-DD HH:MM:SS|HEX" per line, newest first. The lines are
 // handled from the last to the first, so records come out oldest first.
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <vector>
 
 #include "readers/capture_readers.h"
 #include "readers/frame_log.h"
+#include "readers/hex_digits.h"
 #include "telemetry/hex.h"
 #include "telemetry/unix_time.h"
 
@@ -15,6 +17,14 @@ namespace {
 std::string_view WithoutCr(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
+}
+
+// The byte two digits spell: both digits give hi * 16 + lo, a digit and a non-digit the first
+// one's value, a non-digit first 0.
+std::uint8_t PairValue(char first, char second) {
+    const int hi = HexDigit(first), lo = HexDigit(second);
+    if (hi < 0) return 0;
+    return static_cast<std::uint8_t>(lo >= 0 ? hi * 16 + lo : hi);
 }
 
 bool HoldsText(std::string_view piece) {
@@ -53,14 +63,13 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
         s.FrameLength = static_cast<int>(std::min<long long>(length, 1 << 30));
 
         const auto stored = static_cast<std::size_t>(std::min<long long>(length, kFrameBufferLast));
-        for (std::size_t i = 1; i <= stored; ++i) {
-            // Two digits per byte; the single last digit of an odd count is a byte of its own.
-            const std::string_view pair = hex.substr(2 * i - 2, 2);
-            const int hi = HexDigitValue(pair[0]);
-            const int lo = pair.size() > 1 ? HexDigitValue(pair[1]) : -1;
-            std::uint8_t value = 0;
-            if (hi >= 0) value = static_cast<std::uint8_t>(lo >= 0 ? hi * 16 + lo : hi);
-            s.FrameBuffer[i] = value;
+        // Two digits per byte; the single last digit of an odd count is a byte of its own.
+        const std::size_t pairs = std::min(stored, hex.size() / 2);
+        for (std::size_t i = 1; i <= pairs; ++i)
+            s.FrameBuffer[i] = PairValue(hex[2 * i - 2], hex[2 * i - 1]);
+        if (stored > pairs) {
+            const int hi = HexDigitValue(hex[2 * pairs]);
+            s.FrameBuffer[pairs + 1] = hi >= 0 ? static_cast<std::uint8_t>(hi) : 0;
         }
         if (!hooks.onFrame ||
             hooks.onFrame(

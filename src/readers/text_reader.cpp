@@ -9,6 +9,7 @@
 
 #include "readers/capture_readers.h"
 #include "readers/frame_log.h"
+#include "readers/hex_digits.h"
 #include "telemetry/hex.h"
 #include "telemetry/unix_time.h"
 
@@ -69,8 +70,10 @@ void ReadHexLine(DecoderState& s, std::string_view line) {
     std::size_t pos = 0;
     auto nextToken = [&](std::string_view& token) {
         if (pos > line.size()) return false;
-        std::size_t blank = line.find(' ', pos);
-        if (blank == std::string_view::npos) blank = line.size();
+        // Tokens are a few characters: a plain loop beats a library search per token.
+        std::size_t blank = pos;
+        while (blank < line.size() && line[blank] != ' ')
+            ++blank;
         token = line.substr(pos, blank - pos);
         pos = blank + 1;
         return true;
@@ -83,7 +86,11 @@ void ReadHexLine(DecoderState& s, std::string_view line) {
     const std::int64_t offset = ParseHex(offsetText);
     if (offset == 0) s.FrameBuffer[0] = 0;
     for (int k = 1; k <= 16 && nextToken(token); ++k) {
-        const std::int32_t value = ParseHex(token);  // an empty token or a lone CR gives 0
+        // Two digits are the usual token; anything else the tolerant way (an empty token or a
+        // lone CR gives 0).
+        const int hi = token.size() == 2 ? HexDigit(token[0]) : -1;
+        const int lo = hi >= 0 ? HexDigit(token[1]) : -1;
+        const std::int32_t value = lo >= 0 ? hi * 16 + lo : ParseHex(token);
         const std::int64_t index = offset + k;
         if (value >= 0 && value <= 255 && index >= 0 && index <= kFrameBufferLast)
             s.FrameBuffer[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(value);

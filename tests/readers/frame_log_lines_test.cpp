@@ -12,13 +12,15 @@ namespace {
 
 TEST(FrameLogLines, EveryLineComesBackAsItWasLogged) {
     const std::string lines[] = {
-        "4 | 00 C0 DB 01 ",    // the usual form
-        "-3 | ",               // a negative length, no bytes
-        "30000 | 00 FF ",      // a length unlike the bytes
-        "7 | 0a ",             // not the readers' digits: kept as text
-        "007 | 00 ",           // nor their number form
-        "12 | 00 11 2",        // a cut group
-        "",                    // an empty line
+        "4 | 00 C0 DB 01 ",  // the usual form
+        "-3 | ",             // a negative length, no bytes
+        "30000 | 00 FF ",    // a length unlike the bytes
+        "7 | 0a ",           // not the readers' digits: kept as text
+        "007 | 00 ",         // nor their number form
+        "12 | 00 11 2",      // a cut group
+        "2 | 0A 0B!",        // a group not ended by a space
+        "2 | 0G 0B ",        // not a hex digit
+        "",                  // an empty line
     };
     std::string text;
     for (const auto& l : lines)

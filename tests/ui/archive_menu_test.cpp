@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <future>
 
 #include "archive/archive.h"
 #include "ui/window/archive_menu.h"
@@ -46,6 +47,7 @@ class ArchiveMenuTest : public QObject {
         t.window->LoadPaths({a, b});
         QCOMPARE(t.window->State().Count(Group::Beacon), 20);  // an ordinary load keeps copies
 
+        t.window->Archive()->WaitForArchive();  // the frames go on into the archive after the load
         std::string error;
         auto archive = Archive::Open(ArchiveMenu::ArchivePath(), error);
         QVERIFY2(archive, error.c_str());
@@ -74,6 +76,45 @@ class ArchiveMenuTest : public QObject {
         };
         t.Trigger("MnuOpenArchive");
         QCOMPARE(t.window->State().Count(Group::Beacon), 10);
+    }
+
+    void theLoadIsShownBeforeTheArchiveHasItAndLeavingCommitsIt() {
+        auto t = std::make_unique<WindowUnderTest>();
+        std::promise<void> release;
+        t->window->Archive()->beforeArchiveCommit = [held = release.get_future().share()] {
+            held.wait();  // the load's last frames wait here until the test has looked
+        };
+        const QString pass = t->Write("pass.kss", BeaconKiss(12));
+        t->window->LoadPaths({pass});
+        QCOMPARE(t->window->State().Count(Group::Beacon), 12);
+        QCOMPARE(t->Text4(), pass);
+        QVERIFY(t->window->Archive()->ArchiveBusy());
+
+        release.set_value();
+        t->Trigger("MenuFileExit");
+        QCOMPARE(t->ends, 1);
+        t.reset();  // the program ends
+
+        std::string error;
+        auto archive = Archive::Open(ArchiveMenu::ArchivePath(), error);
+        QVERIFY2(archive, error.c_str());
+        QCOMPARE(archive->Info()->framesByKind[0], 12);
+    }
+
+    void theStatusLineSaysWhatTheArchiveKept() {
+        WindowUnderTest t;
+        const QString a = t.Write("a.kss", BeaconKiss(10));
+        const QString b = t.Write("b.kss", BeaconKiss(15));
+        t.window->LoadPaths({a});
+        QTRY_COMPARE(t.Text4(), a + "; New frames: 10, Known frames: 0");
+        t.window->LoadPaths({b});
+        t.window->LoadPaths({a});  // waits for the load of b first
+        QTRY_COMPARE(t.Text4(), a + "; New frames: 0, Known frames: 10");
+        QVERIFY(!t.window->Archive()->ArchiveBusy());
+        std::string error;
+        auto archive = Archive::Open(ArchiveMenu::ArchivePath(), error);
+        QVERIFY2(archive, error.c_str());
+        QCOMPARE(archive->Info()->framesByKind[0], 15);
     }
 
     void mergingKeepsOneCopyAndCountsDuplicates() {

@@ -160,6 +160,29 @@ TEST(ChartView, TogglingBReplacesATripleByTheSelectedParametersChart) {
     EXPECT_TRUE(ShowsBars(*chart.view.Plot()));
 }
 
+TEST(ChartView, SwitchingBRedrawsTheHeldChartAndReadsTheRecordsAgainWhenTheyChanged) {
+    DecoderState s;
+    AddRecords(s, Group::Beacon, 30);
+    Chart chart;
+    const auto span = chart.view.DrawParameterChart(s, 20, true, '.');
+    const auto items = chart.view.SortedItems();
+    EXPECT_EQ(chart.view.SwitchBars(s, 20, false, '.'), span);
+    EXPECT_EQ(chart.view.Type(), ChartType::Line);
+    EXPECT_FALSE(ShowsBars(*chart.view.Plot()));
+    EXPECT_EQ(chart.view.SortedItems(), items);
+
+    chart.view.DrawXyzChart(s, kBeaconMag);
+    EXPECT_EQ(chart.view.SwitchBars(s, 20, true, '.'), span);  // the parameter's chart again
+    EXPECT_EQ(chart.view.SeriesCount(), 1);
+    EXPECT_TRUE(ShowsBars(*chart.view.Plot()));
+
+    AddRecord(s, Group::Beacon, "2018-05-02 00:00:00", {{20, 99.0}});  // a live frame
+    EXPECT_EQ(chart.view.SwitchBars(s, 20, false, '.'),
+              QString("time span: 2018-05-01 00:00:00 -> 2018-05-02 00:00:00"));
+    EXPECT_EQ(chart.view.RowCount(), 31);
+    EXPECT_EQ(chart.view.SortedItems().back(), "2018-05-02 00:00:00;99");
+}
+
 TEST(ChartView, DenseBarsAreDrawnAsLinesAndZoomBringsTheBarsBack) {
     DecoderState s;
     AddRecords(s, Group::Beacon, 2000);

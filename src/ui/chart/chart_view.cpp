@@ -157,21 +157,36 @@ std::optional<QString> ChartView::DrawParameterChart(const DecoderState& state, 
     for (auto& column : grid_)
         column.clear();
     grid_[0].reserve(points.size());
-    times_.clear();
-    times_.reserve(points.size());
     for (const SortedPoint p : points) {
         grid_[0].push_back(ReadNumberText(p.ValueText(), decimalSeparator));
         labels->Add(RowLabelOf(p.Time()));
-        times_.push_back(UtcSeconds(p.Time()));
     }
+    // The times are read only for the time axis: at a million records they cost a tenth of
+    // the drawing.
+    times_.clear();
+    timesPending_ = true;
     std::optional<QString> span;
     if (!points.empty())
         span =
             "time span: " + Latin1(points.front().Time()) + " -> " + Latin1(points.back().Time());
     sorted_ = std::move(points);
     rowLabels_ = std::move(labels);
+    singleHeld_ = true;
+    separator_ = decimalSeparator;
+    span_ = span;
     Render();
     return span;
+}
+
+std::optional<QString> ChartView::SwitchBars(const DecoderState& state, int index, bool bars,
+                                             char decimalSeparator) {
+    const bool held = singleHeld_ && IsParameter(index) && parameters_[0] == index &&
+                      separator_ == decimalSeparator && rows_ == state.Count(GroupOf(index));
+    if (!held) return DrawParameterChart(state, index, bars, decimalSeparator);
+    type_ = bars ? ChartType::Bars : ChartType::Line;
+    series_[0].penWidth = bars ? 1 : 30;
+    Render();
+    return span_;
 }
 
 void ChartView::DrawXyzChart(const DecoderState& state, XyzTriple triple) {
@@ -207,6 +222,8 @@ void ChartView::DrawXyzChart(const DecoderState& state, XyzTriple triple) {
         times_.push_back(UtcSeconds(record->Time));
     }
     rowLabels_ = std::move(labels);
+    timesPending_ = false;
+    singleHeld_ = false;
     Render();
 }
 
@@ -238,6 +255,12 @@ void ChartView::Render() {
     const auto rowCount = static_cast<std::size_t>(rows_);
     keys_.assign(rowCount, qQNaN());
     double gap = 1;
+    if (timeAxis_ && timesPending_) {
+        times_.reserve(sorted_.size());
+        for (const SortedPoint p : sorted_)
+            times_.push_back(UtcSeconds(p.Time()));
+        timesPending_ = false;
+    }
     if (timeAxis_) {
         x->setTicker(timeTicker_);
         x->setTickLabelRotation(0);

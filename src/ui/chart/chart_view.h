@@ -47,6 +47,10 @@ class ChartView : public QWidget {
     // for a group without records (or an index outside 0..64), which then charts no data.
     std::optional<QString> DrawParameterChart(const DecoderState& state, int index, bool bars,
                                               char decimalSeparator);
+    // "B" ticked or cleared: the single chart held of `index` is drawn again in the other type
+    // when its group still has the records it charts, else drawn anew as DrawParameterChart.
+    std::optional<QString> SwitchBars(const DecoderState& state, int index, bool bars,
+                                      char decimalSeparator);
     // Three series of the triple's group in record order. Keeps the chart type, series 1's pen
     // width and the sorted items of the last single-parameter chart.
     void DrawXyzChart(const DecoderState& state, XyzTriple triple);
@@ -122,8 +126,12 @@ class ChartView : public QWidget {
     const LimitSet* limits_ = nullptr;
     std::array<int, kMaxSeries> parameters_{-1, -1, -1};  // charted in each series
     bool timeAxis_ = false;
-    std::vector<double> times_;  // each row's time in seconds since 1970, NaN when unreadable
-    std::vector<double> keys_;   // each row's key as drawn
+    std::vector<double> times_;    // each row's time in seconds since 1970, NaN when unreadable
+    bool timesPending_ = false;    // times_ is made from sorted_ when the time axis first needs it
+    bool singleHeld_ = false;      // the chart held is a single-parameter one
+    char separator_ = '.';         // the decimal separator it was drawn with
+    std::optional<QString> span_;  // its time-span text
+    std::vector<double> keys_;     // each row's key as drawn
     double wholeLower_ = 0.5, wholeUpper_ = 1.5, narrowest_ = 2;  // the zoom's bounds
 };
 

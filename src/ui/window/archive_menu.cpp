@@ -2,6 +2,7 @@
 #include "ui/window/archive_menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -67,9 +68,59 @@ ArchiveMenu::ArchiveMenu(QMainWindow& window, QMenu* file, QAction* before, Deco
     QObject::connect(c_.HScroll1, &QScrollBar::valueChanged, &window, [this] { ShowProvenance(); });
     open_.frameHookFor = [this](const QString& path) { return HookFor(path); };
     open_.afterFiles = [this] { return AfterFiles(); };
+    open_.afterShown = [this] {
+        if (!pending_ || pending_->shown) return;
+        pending_->loadStatus = c_.Text4->text();
+        pending_->shown = true;
+    };
 }
 
-ArchiveMenu::~ArchiveMenu() = default;
+ArchiveMenu::~ArchiveMenu() {
+    // Leaving the program: the last load's frames are committed before it ends.
+    if (!pending_) return;
+    pending_->relay->Wait();
+    CollectArchive(SayFailure::OnStderr);
+}
+
+void ArchiveMenu::WaitForArchive() {
+    if (!pending_) return;
+    if (!pending_->relay->Done()) {
+        const QString before = c_.Text4->text();
+        c_.Text4->setText(QStringLiteral("Adding the last load's frames to the archive…"));
+        c_.Text4->repaint();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        pending_->relay->Wait();
+        QApplication::restoreOverrideCursor();
+        c_.Text4->setText(before);
+    }
+    CollectArchive(SayFailure::InMessage);
+}
+
+void ArchiveMenu::CollectArchive(SayFailure say) {
+    if (!pending_ || !pending_->relay->Done()) return;
+    pending_->relay->Wait();
+    const std::unique_ptr<PendingArchive> p = std::move(pending_);
+    const ArchiveRelay& r = *p->relay;
+    const QString outcome = r.Ok() ? QStringLiteral("New frames: %1, Known frames: %2")
+                                         .arg(r.NewFrames())
+                                         .arg(r.KnownFrames())
+                                   : ToQ(r.Error());
+    // The status line says it while it still shows the load; a failure found once it has moved
+    // on (the next command waited for the archive) is said in a message.
+    if (say == SayFailure::InStatusLine && p->shown && c_.Text4->text() == p->loadStatus) {
+        c_.Text4->setText(p->loadStatus.isEmpty() ? outcome
+                                                  : p->loadStatus + QStringLiteral("; ") + outcome);
+        return;
+    }
+    if (r.Ok()) return;
+    if (say == SayFailure::OnStderr) {
+        qWarning("%s", qPrintable(outcome));
+    } else if (seams_.showMessage) {
+        seams_.showMessage(QStringLiteral("NIMBRA Telemetry Decoder"),
+                           outcome + QStringLiteral(" Some frames of the last load are not in "
+                                                    "the archive."));
+    }
+}
 
 void ArchiveMenu::FollowLive(LiveView& live) {
     live_ = &live;
@@ -89,6 +140,7 @@ void ArchiveMenu::FollowLive(LiveView& live) {
 void ArchiveMenu::LiveFrame(const KissFrame& frame) {
     if (!keepFrames_->isChecked() || liveFailureSaid_) return;
     if (!liveArchive_) {
+        WaitForArchive();
         QString problem;
         Archive* archive = Opened(problem);
         if (!archive) {
@@ -145,17 +197,30 @@ Archive* ArchiveMenu::Opened(QString& problem) {
 std::function<bool(const ReceivedFrame&)> ArchiveMenu::HookFor(const QString& path) {
     const bool keep = keepFrames_->isChecked(), merge = mergeDuplicates_->isChecked();
     if (!keep && !merge) return {};
-    if (!feeder_) {
+    if (!inLoad_) {
+        inLoad_ = true;
+        WaitForArchive();  // the archive takes one load's frames at a time
         QString problem;
-        Archive* archive = keep ? Opened(problem) : nullptr;
+        if (Archive* archive = keep ? Opened(problem) : nullptr)
+            relay_ = std::make_unique<ArchiveRelay>(*archive);
         if (merge) merger_ = std::make_unique<ReceptionMerger>();
-        if (!archive && !merge) return {};
-        feeder_ = std::make_unique<ArchiveFeeder>(archive, merger_.get());
     }
-    return feeder_->HookFor(ToPath(path));
+    if (!relay_ && !merger_) return {};
+    const std::string source = ToPath(path);
+    ArchiveRelay* relay = relay_.get();
+    ReceptionMerger* merger = merger_.get();
+    const int number = relay ? relay->Source(source) : -1;
+    // With merging, a frame is kept for later and not decoded now.
+    return [relay, merger, number, source](const ReceivedFrame& frame) {
+        if (relay) relay->Take(frame, number);
+        if (!merger) return true;
+        merger->Add(frame, source);
+        return false;
+    };
 }
 
 QString ArchiveMenu::AfterFiles() {
+    inLoad_ = false;
     rangeArchive_.reset();  // an ordinary load: its records come from its files
     rangeLoad_ = {};
     merged_.reset();
@@ -164,9 +229,15 @@ QString ArchiveMenu::AfterFiles() {
     QStringList problems;
     if (keepFrames_->isChecked() && !archive_ && !lastOpenProblem_.isEmpty())
         problems << lastOpenProblem_;
-    if (feeder_) {
-        if (!feeder_->Finish()) problems << ToQ(feeder_->Error());
-        feeder_.reset();
+    if (relay_) {
+        // The load is shown meanwhile; the status line says the outcome when it comes.
+        pending_ = std::make_unique<PendingArchive>();
+        pending_->relay = std::move(relay_);
+        pending_->relay->Close(beforeArchiveCommit, [this] {
+            QMetaObject::invokeMethod(
+                &window_, [this] { CollectArchive(SayFailure::InStatusLine); },
+                Qt::QueuedConnection);
+        });
     }
     if (merger_) {
         mergedOrigins_ = DecodeReceptions(state_, *merger_);
@@ -180,6 +251,7 @@ QString ArchiveMenu::AfterFiles() {
 
 void ArchiveMenu::RunOpenArchive() {
     if (open_.Loading()) return;
+    WaitForArchive();  // the range includes the frames of the last load
     std::string error;
     Archive::Options readOnly;
     readOnly.readOnly = true;

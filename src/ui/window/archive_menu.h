@@ -10,11 +10,11 @@
 #include <optional>
 
 #include "archive/archive.h"
-#include "archive/archive_feeder.h"
 #include "archive/archive_load.h"
 #include "archive/live_archive.h"
 #include "archive/reception_merger.h"
 #include "telemetry/decoder_state.h"
+#include "ui/window/archive_relay.h"
 #include "ui/window/form1_layout.h"
 #include "ui/window/window_seams.h"
 
@@ -57,9 +57,27 @@ class ArchiveMenu {
     // "Beacon: time from …; station-a.csv, station-b.csv: 2 copies".
     QString Provenance() const;
 
+    // A load is shown as soon as it is decoded; its frames go on into the archive in the
+    // background. The status line then adds "New frames: N, Known frames: M", or the archive's
+    // error. The next load, "Open Archive…", a live session and closing the window first wait
+    // for that work, so nothing is lost.
+    bool ArchiveBusy() const { return pending_ != nullptr; }
+    void WaitForArchive();
+    // Runs on the archive's thread before a load's last frames are committed; tests hold it there.
+    std::function<void()> beforeArchiveCommit;
+
   private:
+    // A load's archive work that goes on after the load is shown.
+    struct PendingArchive {
+        std::unique_ptr<ArchiveRelay> relay;
+        QString loadStatus;  // the status line as the load left it
+        bool shown = false;  // the load has set its status line
+    };
+    enum class SayFailure { InStatusLine, InMessage, OnStderr };
+
     std::function<bool(const ReceivedFrame&)> HookFor(const QString& path);
     QString AfterFiles();
+    void CollectArchive(SayFailure say);
     void ShowProvenance();
     Archive* Opened(QString& problem);
     void LiveFrame(const KissFrame& frame);
@@ -82,7 +100,9 @@ class ArchiveMenu {
     ArchiveLoadResult rangeLoad_;
     std::unique_ptr<ReceptionMerger> merged_;  // the receptions the shown merging load decoded
     RecordOrigins mergedOrigins_;
-    std::unique_ptr<ArchiveFeeder> feeder_;
+    std::unique_ptr<ArchiveRelay> relay_;  // the running load's frames on their way
+    bool inLoad_ = false;                  // between a load's first file and its end
+    std::unique_ptr<PendingArchive> pending_;
     LiveView* live_ = nullptr;
     std::unique_ptr<LiveArchive> liveArchive_;
     QTimer* liveCommit_ = nullptr;

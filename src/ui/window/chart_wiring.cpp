@@ -41,8 +41,8 @@ void AttachChartsAndScreenshot(Form1& form) {
         *drewSingle = taken == ChartStep::DrawSingle;
     };
     form.check1Clicked = [&form, chart, showSpan] {
-        showSpan(chart->DrawParameterChart(form.State(), form.SelectedParameter(),
-                                           form.Check1()->isChecked(), DecimalSeparator()));
+        showSpan(chart->SwitchBars(form.State(), form.SelectedParameter(),
+                                   form.Check1()->isChecked(), DecimalSeparator()));
     };
 
     auto shot = std::make_shared<ScreenshotCommand>();

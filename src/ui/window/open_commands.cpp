@@ -16,6 +16,7 @@ struct LoadAborted {};
 
 constexpr qint64 kEventsEveryMs = 8;      // inside the SatNOGS reader, between two event runs
 constexpr qint64 kCountdownEveryMs = 50;  // between two countdowns shown in Text2
+constexpr qint64 kPicturesEveryMs = 250;  // between two refreshes of the pictures while loading
 
 class BusyCursor {
   public:
@@ -133,6 +134,7 @@ void OpenCommands::Load(std::vector<Item> items) {
     }
     // A load ends showing the last file's path, unless something went wrong on the way.
     if (!problems.isEmpty() && !abort_) c_.Text4->setText(problems.join(QStringLiteral("; ")));
+    if (afterShown) afterShown();
 
     timings_.loadNs = whole.nsecsElapsed();
     loading_ = false;
@@ -175,11 +177,17 @@ QString OpenCommands::LoadOne(const Item& item) {
         };
     } else {
         // The other readers report every few megabytes: a share of the file instead of a line.
-        hooks.onProgress = [this, signOfLife, &problems](std::size_t done, std::size_t total) {
+        // The pictures list is redrawn a few times a second: per sign it took a tenth of a
+        // text load.
+        hooks.onProgress = [this, signOfLife, &problems, refreshed = QElapsedTimer()](
+                               std::size_t done, std::size_t total) mutable {
             ++timings_.signs;
             if (total > 0) c_.Text2->setText(QStringLiteral("%1 %").arg(done * 100 / total));
-            if (const QString pictures = images_.Refresh(); !pictures.isEmpty())
-                problems << pictures;
+            if (!refreshed.isValid() || refreshed.hasExpired(kPicturesEveryMs)) {
+                if (const QString pictures = images_.Refresh(); !pictures.isEmpty())
+                    problems << pictures;
+                refreshed.start();
+            }
             signOfLife();
         };
     }

@@ -57,6 +57,8 @@ class OpenCommands {
     // that returns a problem for the status line (empty when none).
     std::function<std::function<bool(const ReceivedFrame&)>(const QString& path)> frameHookFor;
     std::function<QString()> afterFiles;
+    // Told at the end of a load from files, once the status line shows how it went.
+    std::function<void()> afterShown;
     // A load whose frames come from elsewhere (a range of the archive): the counters restart,
     // `name` becomes the current file, `decode` runs the frames through the decoders and returns
     // a problem or nothing, then the load is shown as any other.

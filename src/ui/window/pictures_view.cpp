@@ -18,11 +18,7 @@
 namespace nimbra::ui {
 namespace {
 
-// Green: complete; amber: chunks missing; red: no start of the picture.
-QIcon StateMark(const Picture& p) {
-    const QColor colour = p.Complete()   ? QColor(0x2e, 0x9d, 0x4a)
-                          : p.HasStart() ? QColor(0xe0, 0x9a, 0x1a)
-                                         : QColor(0xd2, 0x3c, 0x32);
+QIcon Mark(const QColor& colour) {
     QPixmap mark(12, 12);
     mark.fill(Qt::transparent);
     QPainter painter(&mark);
@@ -36,7 +32,11 @@ QIcon StateMark(const Picture& p) {
 }  // namespace
 
 PicturesView::PicturesView(PictureAssembler& pictures, const Form1Controls& controls)
-    : pictures_(pictures), c_(controls) {
+    : pictures_(pictures),
+      c_(controls),
+      complete_(Mark(QColor(0x2e, 0x9d, 0x4a))),
+      missing_(Mark(QColor(0xe0, 0x9a, 0x1a))),
+      noStart_(Mark(QColor(0xd2, 0x3c, 0x32))) {
     QWidget* page = c_.Image1->parentWidget();
     const int left = c_.Image1->x(), top = c_.Image1->y();
     const int right = c_.List2->geometry().right();
@@ -116,16 +116,18 @@ QString PicturesView::Refresh() {
     for (int i = 0; i < count; ++i) {
         const Picture& p = all[static_cast<std::size_t>(i)];
         QListWidgetItem* item = list_->item(count - 1 - i);
-        item->setText(LineText(p));
-        item->setIcon(StateMark(p));
-        QString tip = LineText(p);
+        const QString line = LineText(p);
+        if (item->text() != line) item->setText(line);
+        const QIcon& mark = p.Complete() ? complete_ : p.HasStart() ? missing_ : noStart_;
+        if (item->icon().cacheKey() != mark.cacheKey()) item->setIcon(mark);
+        QString tip = line;
         if (p.outOfRange > 0)
             tip += QStringLiteral("\n%1 chunk(s) numbered above %2 not placed")
                        .arg(p.outOfRange)
                        .arg(Picture::kLastChunk);
         if (const std::string path = pictures_.PathOf(p); !path.empty())
             tip += '\n' + FromPath(path);
-        item->setToolTip(tip);
+        if (item->toolTip() != tip) item->setToolTip(tip);
     }
     list_->setCurrentRow(selected < 0 ? 0 : count - 1 - selected);
     ShowSelected();

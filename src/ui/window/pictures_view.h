@@ -3,6 +3,7 @@
 // back the img file list (List2) and its picture view (Image1).
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,9 @@ class PicturesView {
     QPushButton* toggle_;
     std::uint64_t shownRevision_ = ~std::uint64_t{0};
     bool errorReported_ = false;
+    // Green: complete; amber: chunks missing; red: no start of the picture. Drawn once: a load
+    // refreshes every picture's line several times.
+    QIcon complete_, missing_, noStart_;
 };
 
 }  // namespace nimbra::ui
