@@ -65,6 +65,7 @@ int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool
                   << "\n";
         return 1;
     }
+    state.BeginSource(name);  // the records' source, as the archive names it
 
     named(recording);
 

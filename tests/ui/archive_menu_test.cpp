@@ -46,6 +46,11 @@ class ArchiveMenuTest : public QObject {
         const QString b = t.Write("station-b.kss", BeaconKiss(10));  // the same receptions
         t.window->LoadPaths({a, b});
         QCOMPARE(t.window->State().Count(Group::Beacon), 20);  // an ordinary load keeps copies
+        QCOMPARE(t.window->Archive()->Provenance(),
+                 QStringLiteral("Beacon: time from KISS time frame; station-a.kss: 1 copy"));
+        t.Find<QScrollBar>("HScroll1")->setValue(11);
+        QCOMPARE(t.Find<QScrollBar>("HScroll1")->toolTip(),
+                 QStringLiteral("Beacon: time from KISS time frame; station-b.kss: 1 copy"));
 
         t.window->Archive()->WaitForArchive();  // the frames go on into the archive after the load
         std::string error;

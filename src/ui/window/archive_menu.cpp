@@ -298,6 +298,10 @@ QString ArchiveMenu::Provenance() const {
         } else if (merged_) {
             if (const auto* origin = mergedOrigins_.Find(group, at))
                 text = ProvenanceText(*merged_, *origin);
+        } else if (const TelemetryRecord* r = state_.ValidRecord(group, at)) {
+            // An ordinary load or a live session: the record's own file or server.
+            if (const auto source = state_.SourceNameOf(*r); !source.empty())
+                text = ProvenanceText(r->TimeFrom, std::string(source));
         }
         if (!text.empty()) lines << QString::fromLatin1(caption) + QStringLiteral(": ") + ToQ(text);
     };

@@ -54,7 +54,8 @@ class ArchiveMenu {
     // "Open Archive…": asks for the range, then loads it as any other load.
     void RunOpenArchive();
     // Where the shown record came from (the record slider's tooltip), one line per group:
-    // "Beacon: time from …; station-a.csv, station-b.csv: 2 copies".
+    // "Beacon: time from …; station-a.csv, station-b.csv: 2 copies" after a load from the
+    // archive or a merging load, "Beacon: time from …; station-a.csv: 1 copy" otherwise.
     QString Provenance() const;
 
     // A load is shown as soon as it is decoded; its frames go on into the archive in the

@@ -101,6 +101,7 @@ bool LiveView::Start(const LiveServerChoice& choice) {
         if (seams_.showMessage) seams_.showMessage(QStringLiteral("NIMBRA Telemetry Decoder"), text);
         return false;
     }
+    state_.BeginSource(ToPath(Server()));  // the records' source, as the archive names it
     session_ = std::move(session);
     session_->onFrame = [this](const KissFrame& frame) {
         if (onFrame) onFrame(frame);
