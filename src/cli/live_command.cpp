@@ -1,3 +1,4 @@
+// nimbra-cli --live at work: the session, its status lines, reconnection and the outputs.
 #include "cli/live_command.h"
 
 #include <signal.h>

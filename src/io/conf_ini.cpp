@@ -1,3 +1,4 @@
+// Reading and writing conf.ini, the window program's own settings file.
 #include "io/conf_ini.h"
 
 #include <cctype>

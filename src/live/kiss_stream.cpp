@@ -1,3 +1,4 @@
+// The incremental KISS decoder: chunks of any size in, whole frames decoded as they close.
 #include "live/kiss_stream.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Writing a live session's recording as the bytes arrive, and syncing it to disk.
 #include "live/live_recording.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// One live session: its recording, its decoding and what it says when the link changes.
 #include "live/live_session.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The POSIX TCP client for KISS servers: connecting with a time limit, reading, closing.
 #include "live/tcp_client.h"
 
 #include <fcntl.h>

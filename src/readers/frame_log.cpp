@@ -1,3 +1,4 @@
+// Writing the frame log's lines, one per frame, with the log's limit.
 #include "readers/frame_log.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// KISS framing: escaping and unescaping, cutting a byte stream into frames.
 #include "readers/kiss_codec.h"
 
 namespace nimbra::kiss {

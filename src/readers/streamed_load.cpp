@@ -16,18 +16,27 @@ LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::s
     const std::string_view bytes = file.Bytes();
     state.BeginSource(path);
 
+    // The caller's own progress hooks still run, after the release.
+    auto progress = std::move(hooks.onProgress);
+    auto csvLine = std::move(hooks.onCsvLine);
     if (kind == CaptureKind::Satnogs) {
         // The reader first finds every line, touching the whole file, then handles the lines
         // from the last one: all is released once, then what lies behind as it goes.
-        hooks.onCsvLine = [&file, size = bytes.size(), first = true](std::int64_t) mutable {
+        hooks.onCsvLine = [&file, csvLine, size = bytes.size(), first = true](
+                              std::int64_t line) mutable {
             if (first) file.Release(0, size);
             first = false;
+            if (csvLine) csvLine(line);
         };
-        hooks.onProgress = [&](std::size_t left, std::size_t total) {
+        hooks.onProgress = [&file, progress](std::size_t left, std::size_t total) {
             file.Release(total - left, total);
+            if (progress) progress(left, total);
         };
     } else {
-        hooks.onProgress = [&](std::size_t done, std::size_t) { file.Release(0, done); };
+        hooks.onProgress = [&file, progress](std::size_t done, std::size_t total) {
+            file.Release(0, done);
+            if (progress) progress(done, total);
+        };
     }
     try {
         switch (kind) {

@@ -8,8 +8,8 @@
 
 namespace nimbra {
 
-// The same as LoadCaptureFile, frame for frame; `hooks` gives the frame hook (its progress
-// hooks are this function's own).
+// The same as LoadCaptureFile, frame for frame and hook for hook; the part of the file behind
+// the progress point is released before the caller's progress hooks run.
 LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
                              LoadHooks hooks = {});
 

@@ -1,3 +1,4 @@
+// Assembling the JPEG pictures from their chunks and writing the img files.
 #include "telemetry/image_store.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Generating realistic captures of each kind for the benchmarks and the load tests.
 #include "capture_generator.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The chart, the key-state tracker and the screenshot command, wired into the main window.
 #include "ui/window/chart_wiring.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// The window's start-up settings, read from conf.ini and the remembered settings.
 #include "ui/window/configuration.h"
 
 #include <QStandardPaths>

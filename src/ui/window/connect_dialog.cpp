@@ -1,3 +1,4 @@
+// The "Connect to KISS Server…" dialog and the checks of what is typed into it.
 #include "ui/window/connect_dialog.h"
 
 #include <QDialogButtonBox>

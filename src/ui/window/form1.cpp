@@ -1,3 +1,4 @@
+// The main window: its controls, its start-up, its menus and their commands.
 #include "ui/window/form1.h"
 
 #include <QMenu>

@@ -1,3 +1,4 @@
+// The main window's controls at their places and sizes, and the tab control.
 #include "ui/window/form1_layout.h"
 
 #include <QAction>

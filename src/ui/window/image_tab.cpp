@@ -1,3 +1,4 @@
+// The "image" tab: the list of pictures written and the latest chunk shown.
 #include "ui/window/image_tab.h"
 
 #include <QImageReader>

@@ -1,3 +1,4 @@
+// The About window "Info".
 #include "ui/window/info_window.h"
 
 #include <QFrame>

@@ -1,3 +1,4 @@
+// The window's live session: connecting, decoding in slices, status lines, reconnecting.
 #include "ui/window/live_view.h"
 
 #include <QDir>

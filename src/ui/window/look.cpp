@@ -1,3 +1,4 @@
+// The window's units, fonts, colours and text conversions.
 #include "ui/window/look.h"
 
 #include <QFile>

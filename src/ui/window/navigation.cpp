@@ -1,3 +1,4 @@
+// Choosing a parameter and moving through the records.
 #include "ui/window/navigation.h"
 
 #include <QButtonGroup>

@@ -1,3 +1,4 @@
+// The File menu's open commands and the loads they run.
 #include "ui/window/open_commands.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "readers/streamed_load.h"
 #include "ui/window/look.h"
 
 namespace nimbra::ui {
@@ -205,7 +207,8 @@ QString OpenCommands::LoadOne(const Item& item) {
     LoadResult result;
     try {
         BusyCursor busy;
-        result = LoadCaptureFile(state_, *item.kind, ToPath(item.path), hooks);
+        // The file is mapped and given back as it is read, not copied whole.
+        result = StreamCaptureFile(state_, *item.kind, ToPath(item.path), hooks);
     } catch (const LoadAborted&) {
         return {};
     }

@@ -1,3 +1,4 @@
+// The parameter cells of the two parameter tabs and the values they show.
 #include "ui/window/parameter_panel.h"
 
 #include <QLabel>

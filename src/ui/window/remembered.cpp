@@ -1,3 +1,4 @@
+// What the window remembers between runs, read and written through QSettings.
 #include "ui/window/remembered.h"
 
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// Drawing the satellite's picture for the About window and the window icon.
 #include "ui/window/satellite_picture.h"
 
 #include <QLinearGradient>

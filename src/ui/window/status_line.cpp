@@ -1,3 +1,4 @@
+// The grey status line and its eliding of long texts.
 #include "ui/window/status_line.h"
 
 #include <QPainter>
