@@ -174,11 +174,9 @@ bool ArchiveIndex::HasCopy(const Reception& r, std::uint32_t sourceId,
 void ArchiveIndex::Apply(const BatchEntry& e, std::int64_t id) {
     const std::int64_t time = e.timeMs.value_or(kNoTime);
     if (e.type == BatchEntry::Type::Reception) {
-        copies_.push_back({time, e.sourceId, -1});
         const auto index = static_cast<std::int32_t>(receptions_.size());
-        receptions_.push_back({id, e.hashOrFrame, time, e.offset, e.length, e.sourceId,
-                               static_cast<std::int32_t>(copies_.size() - 1), e.timeSource,
-                               e.kind});
+        receptions_.push_back({id, e.hashOrFrame, time, time, e.offset, e.length, e.sourceId,
+                               -1, e.timeSource, e.kind});
         bool first = true;
         ForEachUnder(e.hashOrFrame, kFirst, [&](const Reception&) { return first = false; });
         if (first)

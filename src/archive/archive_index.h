@@ -88,10 +88,11 @@ class ArchiveIndex {
     struct Reception {
         std::int64_t id;  // the frame id of its reception entry
         std::int64_t hash;
-        std::int64_t timeMs;  // the earliest copy's (kNoTime: none)
+        std::int64_t timeMs;       // the earliest copy's (kNoTime: none)
+        std::int64_t entryTimeMs;  // the reception entry's own
         std::uint32_t offset, length;
         std::uint32_t sourceId;  // of the reception entry
-        std::int32_t firstCopy;  // into the copies, newest first; the reception entry is one
+        std::int32_t firstCopy;  // further copies, newest first (-1: none)
         TimeSource timeSource;   // the earliest copy's
         FrameKind kind;
 
@@ -126,6 +127,7 @@ class ArchiveIndex {
             each(copy.sourceId, copy.timeMs);
             c = copy.next;
         }
+        each(r.sourceId, r.entryTimeMs);
     }
     // Fetches the slot a look-up of `hash` starts at into the cache.
     void Prefetch(std::int64_t hash) const {
