@@ -34,6 +34,7 @@
 #include "capture_generator.h"
 #include "ui/chart/chart_view.h"
 #include "ui/window/archive_menu.h"
+#include "ui/window/heap_tuning.h"
 #include "ui/window/form1.h"
 #include "ui/window/look.h"
 #include "ui/window/open_commands.h"
@@ -748,6 +749,7 @@ const char* Option(int argc, char** argv, const char* name) {
 //   --child-memory FILE: peak memory of one load of FILE in a new window (fresh process)
 //   --write-beacon-wod FILE: writes the 50,000 + 50,000 record export, for profiling
 int main(int argc, char** argv) {
+    nimbra::ui::KeepLargeBlocksInTheHeap();  // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Loads keep their frames in an archive of the benchmark's own, never the user's.
     QTemporaryDir archiveHome;

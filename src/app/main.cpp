@@ -5,9 +5,11 @@
 #include <QScreen>
 
 #include "ui/window/form1.h"
+#include "ui/window/heap_tuning.h"
 #include "ui/window/look.h"
 
 int main(int argc, char** argv) {
+    nimbra::ui::KeepLargeBlocksInTheHeap();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("nimbra-decoder"));
     QApplication::setApplicationVersion(QStringLiteral(NIMBRA_VERSION));

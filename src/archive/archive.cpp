@@ -79,7 +79,7 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
             // (set before the first table; an existing archive keeps its page size).
             db.Exec("PRAGMA page_size=65536");
             db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-            db.Exec("PRAGMA cache_size=-16384");  // 16 MiB: pages are reused, not reallocated
+            db.Exec(("PRAGMA cache_size=-" + std::to_string(options.cacheKiB)).c_str());
             // Checkpoints every 8 MiB of log while frames are added, on the adding thread, so
             // that closing the archive has little left to copy.
             db.Exec("PRAGMA wal_autocheckpoint=128");

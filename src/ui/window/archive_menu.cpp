@@ -181,7 +181,9 @@ Archive* ArchiveMenu::Opened(QString& problem) {
     if (archive_ && openedPath_ == path && !archive_->ReadOnly()) return archive_.get();
     archive_.reset();
     std::string error;
-    archive_ = Archive::Open(path, error);
+    Archive::Options options;
+    options.cacheKiB = 4096;  // the window adds in the background: memory counts more than speed
+    archive_ = Archive::Open(path, error, options);
     openedPath_ = path;
     if (!archive_) {
         problem = ToQ(error);

@@ -10,8 +10,8 @@ namespace nimbra::ui {
 namespace {
 
 constexpr std::size_t kHandOver = 4096;  // frames per hand-over: one lock per batch
-// Frames that may wait for the end of the load, some 30 MB: beyond them the archive starts
-// while the load goes on.
+// Frames that may wait for the end of the load, some 7 MB (a pass of 50,000 frames waits
+// whole): beyond them the archive starts while the load goes on.
 constexpr std::size_t kWaitForTheLoad = 16 * kHandOver;
 constexpr int kBackgroundNice = 19;  // the archive's threads yield to the window's
 
