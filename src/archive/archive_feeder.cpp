@@ -23,10 +23,8 @@ const std::string* ArchiveFeeder::SourceRef(const std::string& source) {
 
 bool ArchiveFeeder::Take(const ReceivedFrame& frame, const std::string* source) {
     if (archive_) {
-        filling_.frames.push_back(
-            {filling_.bytes.size(), frame.bytes.size(), frame.timeMs, frame.timeSource, source});
-        filling_.bytes.append(frame.bytes);
-        if (filling_.frames.size() >= kHandOver) Flush();
+        filling_.Add(frame, source);
+        if (filling_.size() >= kHandOver) Flush();
     }
     if (!merger_) return true;
     merger_->Add(frame, *source);
@@ -47,7 +45,7 @@ void ArchiveFeeder::Flush() {
     std::unique_lock lock(mutex_);
     // Waits while the writer still has a full batch: memory stays bounded on a slow disk.
     drained_.wait(lock, [this] { return queued_.size() < 4; });
-    if (!filling_.frames.empty()) {
+    if (!filling_.empty()) {
         queued_.push_back(std::move(filling_));
         filling_ = Batch{};
         if (!spare_.empty()) {  // a batch the writer is done with: its buffers are reused
@@ -70,16 +68,13 @@ void ArchiveFeeder::Work() {
         drained_.notify_all();
         std::int64_t added = 0, known = 0;
         for (const Batch& batch : batches) {
-            const std::string_view bytes = batch.bytes;
             hashes.clear();
-            for (const auto& p : batch.frames)
-                hashes.push_back(FrameHash(bytes.substr(p.offset, p.size)));
+            for (std::size_t i = 0; i < batch.size(); ++i)
+                hashes.push_back(FrameHash(batch[i].bytes));
             constexpr std::size_t kAhead = 8;
-            for (std::size_t i = 0; i < batch.frames.size(); ++i) {
+            for (std::size_t i = 0; i < batch.size(); ++i) {
                 if (i + kAhead < hashes.size()) archive_->LookAhead(hashes[i + kAhead]);
-                const auto& p = batch.frames[i];
-                const ReceivedFrame frame{bytes.substr(p.offset, p.size), p.timeMs, p.timeSource};
-                switch (archive_->Add(frame, *p.source, hashes[i])) {
+                switch (archive_->Add(batch[i], *batch.SourceOf(i), hashes[i])) {
                     case AddOutcome::New:
                         ++added;
                         break;
@@ -93,8 +88,7 @@ void ArchiveFeeder::Work() {
         }
         lock.lock();
         for (Batch& batch : batches) {
-            batch.bytes.clear();
-            batch.frames.clear();
+            batch.Clear();
             spare_.push_back(std::move(batch));
         }
         batches.clear();

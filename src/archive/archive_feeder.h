@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/frame_batch.h"
 #include "archive/reception_merger.h"
 
 namespace nimbra {
@@ -40,18 +41,7 @@ class ArchiveFeeder {
     std::int64_t KnownFrames() const { return known_; }
 
   private:
-    // Frames travel in batches: their bytes back to back in one buffer, one allocation per
-    // batch rather than per frame.
-    struct Pending {
-        std::size_t offset, size;
-        std::optional<std::int64_t> timeMs;
-        TimeSource timeSource;
-        const std::string* source;
-    };
-    struct Batch {
-        std::string bytes;
-        std::vector<Pending> frames;
-    };
+    using Batch = FrameBatch<const std::string*>;
     const std::string* SourceRef(const std::string& source);
     bool Take(const ReceivedFrame& frame, const std::string* source);
     void Work();

@@ -15,6 +15,14 @@
 namespace nimbra::ui::test {
 namespace {
 
+// The beacon frames in the window's archive, read as another program would (-1: unreadable).
+std::int64_t ArchivedBeacons() {
+    std::string error;
+    auto archive = Archive::Open(ArchiveMenu::ArchivePath(), error);
+    const auto info = archive ? archive->Info() : std::nullopt;
+    return info ? info->framesByKind[0] : -1;
+}
+
 class ArchiveMenuTest : public QObject {
     Q_OBJECT
 
@@ -100,10 +108,7 @@ class ArchiveMenuTest : public QObject {
         QCOMPARE(t->ends, 1);
         t.reset();  // the program ends
 
-        std::string error;
-        auto archive = Archive::Open(ArchiveMenu::ArchivePath(), error);
-        QVERIFY2(archive, error.c_str());
-        QCOMPARE(archive->Info()->framesByKind[0], 12);
+        QCOMPARE(ArchivedBeacons(), 12);
     }
 
     void theStatusLineSaysWhatTheArchiveKept() {
@@ -116,10 +121,7 @@ class ArchiveMenuTest : public QObject {
         t.window->LoadPaths({a});  // waits for the load of b first
         QTRY_COMPARE(t.Text4(), a + "; New frames: 0, Known frames: 10");
         QVERIFY(!t.window->Archive()->ArchiveBusy());
-        std::string error;
-        auto archive = Archive::Open(ArchiveMenu::ArchivePath(), error);
-        QVERIFY2(archive, error.c_str());
-        QCOMPARE(archive->Info()->framesByKind[0], 15);
+        QCOMPARE(ArchivedBeacons(), 15);
     }
 
     void mergingKeepsOneCopyAndCountsDuplicates() {

@@ -40,17 +40,15 @@ int ArchiveRelay::Source(const std::string& source) {
 }
 
 void ArchiveRelay::Take(const ReceivedFrame& frame, int source) {
-    filling_.frames.push_back(
-        {filling_.bytes.size(), frame.bytes.size(), frame.timeMs, frame.timeSource, source});
-    filling_.bytes.append(frame.bytes);
-    if (filling_.frames.size() >= kHandOver) HandOver();
+    filling_.Add(frame, source);
+    if (filling_.size() >= kHandOver) HandOver();
 }
 
 void ArchiveRelay::HandOver() {
-    if (filling_.frames.empty()) return;
+    if (filling_.empty()) return;
     {
         std::lock_guard lock(mutex_);
-        waiting_ += filling_.frames.size();
+        waiting_ += filling_.size();
         queued_.push_back(std::move(filling_));
         // Memory taken while the load runs makes every thread's page faults wait: batches are
         // used again rather than freed and taken anew.
@@ -101,15 +99,10 @@ void ArchiveRelay::Run() {
         while (hooks.size() < sources_.size())
             hooks.push_back(feeder.HookFor(sources_[hooks.size()]));
         lock.unlock();
-        for (const Batch& batch : batches) {
-            const std::string_view bytes = batch.bytes;
-            for (const Pending& p : batch.frames)
-                hooks[static_cast<std::size_t>(p.source)](
-                    {bytes.substr(p.offset, p.size), p.timeMs, p.timeSource});
-        }
         for (Batch& batch : batches) {
-            batch.bytes.clear();
-            batch.frames.clear();
+            for (std::size_t i = 0; i < batch.size(); ++i)
+                hooks[static_cast<std::size_t>(batch.SourceOf(i))](batch[i]);
+            batch.Clear();
         }
         lock.lock();
         for (Batch& batch : batches)

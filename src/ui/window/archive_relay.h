@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/frame_batch.h"
 #include "readers/received_frame.h"
 
 namespace nimbra::ui {
@@ -49,16 +50,7 @@ class ArchiveRelay {
     std::int64_t KnownFrames() const { return known_; }
 
   private:
-    struct Pending {
-        std::size_t offset, size;
-        std::optional<std::int64_t> timeMs;
-        TimeSource timeSource;
-        int source;
-    };
-    struct Batch {
-        std::string bytes;
-        std::vector<Pending> frames;
-    };
+    using Batch = FrameBatch<int>;
     void HandOver();
     void Run();
 
