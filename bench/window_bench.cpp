@@ -223,6 +223,12 @@ struct ChildResult {
     bool ok = false;
 };
 
+// A child's own peak: the VmHWM it reported. Its ru_maxrss also counts the pages it shared
+// with this process between fork and exec, so it only stands in when the child said nothing.
+long OwnPeakKb(long reportedHwmKb, const ChildResult& child) {
+    return reportedHwmKb > 0 ? reportedHwmKb : child.maxRssKb;
+}
+
 ChildResult RunChild(const std::vector<std::string>& args) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {};
@@ -554,7 +560,7 @@ void Load(Run& run, CaptureKind kind) {
         long long beacons = 0, wods = 0;
         if (child.ok && std::sscanf(child.output.c_str(), "%ld %ld %ld %lld %lld", &beforeKb,
                                     &hwmKb, &rssKb, &beacons, &wods) == 5)
-            peak.samples.push_back(static_cast<double>(std::max(hwmKb, child.maxRssKb)) / 1024);
+            peak.samples.push_back(static_cast<double>(OwnPeakKb(hwmKb, child)) / 1024);
         run.Add(peak);
     }
     if (kind != CaptureKind::Satnogs) return;
@@ -719,7 +725,7 @@ void Memory(Run& run) {
                                      &hwmKb, &rssKb, &beacons, &wods) != 5)
             continue;
         if (beacons != kRecordsPerGroup || wods != kRecordsPerGroup) continue;
-        peak.samples.push_back(static_cast<double>(std::max(hwmKb, child.maxRssKb)) / 1024);
+        peak.samples.push_back(static_cast<double>(OwnPeakKb(hwmKb, child)) / 1024);
     }
     char note[96];
     std::snprintf(note, sizeof note, "shown before the load %.0f MB, after it %.0f MB",
