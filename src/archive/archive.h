@@ -29,6 +29,17 @@ std::string DefaultArchivePath();
 
 enum class AddOutcome { New, Known, Failed };
 
+// The frames added so far, by outcome.
+struct AddCounts {
+    std::int64_t newFrames = 0, knownFrames = 0;
+    // Counts one outcome; false for a failure.
+    bool Count(AddOutcome outcome) {
+        if (outcome == AddOutcome::New) ++newFrames;
+        if (outcome == AddOutcome::Known) ++knownFrames;
+        return outcome != AddOutcome::Failed;
+    }
+};
+
 // A frame as the archive holds it.
 struct StoredFrame {
     std::int64_t id = 0;  // increases in the order stored

@@ -66,7 +66,7 @@ void ArchiveFeeder::Work() {
         batches.swap(queued_);
         lock.unlock();
         drained_.notify_all();
-        std::int64_t added = 0, known = 0;
+        AddCounts added;  // this round's, taken into counts_ under the lock
         for (const Batch& batch : batches) {
             hashes.clear();
             for (std::size_t i = 0; i < batch.size(); ++i)
@@ -74,16 +74,7 @@ void ArchiveFeeder::Work() {
             constexpr std::size_t kAhead = 8;
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 if (i + kAhead < hashes.size()) archive_->LookAhead(hashes[i + kAhead]);
-                switch (archive_->Add(batch[i], *batch.SourceOf(i), hashes[i])) {
-                    case AddOutcome::New:
-                        ++added;
-                        break;
-                    case AddOutcome::Known:
-                        ++known;
-                        break;
-                    case AddOutcome::Failed:
-                        break;
-                }
+                added.Count(archive_->Add(batch[i], *batch.SourceOf(i), hashes[i]));
             }
         }
         lock.lock();
@@ -92,8 +83,8 @@ void ArchiveFeeder::Work() {
             spare_.push_back(std::move(batch));
         }
         batches.clear();
-        new_ += added;
-        known_ += known;
+        counts_.newFrames += added.newFrames;
+        counts_.knownFrames += added.knownFrames;
         drained_.notify_all();
     }
 }

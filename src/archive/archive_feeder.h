@@ -37,8 +37,8 @@ class ArchiveFeeder {
     bool Finish();
     const std::string& Error() const { return error_; }
 
-    std::int64_t NewFrames() const { return new_; }
-    std::int64_t KnownFrames() const { return known_; }
+    std::int64_t NewFrames() const { return counts_.newFrames; }
+    std::int64_t KnownFrames() const { return counts_.knownFrames; }
 
   private:
     using Batch = FrameBatch<const std::string*>;
@@ -57,7 +57,7 @@ class ArchiveFeeder {
     std::condition_variable wake_, drained_;
     bool stop_ = false;
     std::thread writer_;
-    std::int64_t new_ = 0, known_ = 0;
+    AddCounts counts_;
     std::string error_;
 };
 

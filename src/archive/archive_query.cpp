@@ -22,14 +22,15 @@ bool InRange(const Reception& r, const ArchiveRange& range) {
            r.timeMs <= range.toMs.value_or(INT64_MAX);
 }
 
-// The receptions of a range with a copy from one of `sources` (all when it is empty).
-std::vector<const Reception*> Select(const ArchiveIndex& index, const ArchiveRange& range,
-                                     const std::vector<std::string>& names) {
+// Calls `each(reception)` for the receptions of a range with a copy from one of its sources
+// (all when it names none), in the order stored.
+template <typename Each>
+void ForEachInRange(const ArchiveIndex& index, const ArchiveRange& range,
+                    const std::vector<std::string>& names, Each&& each) {
     std::vector<bool> chosen(names.size(), range.sources.empty());
     for (std::size_t id = 0; id < names.size(); ++id)
         for (const auto& s : range.sources)
             if (names[id] == s) chosen[id] = true;
-    std::vector<const Reception*> out;
     for (std::size_t i = 0; i < index.Size(); ++i) {
         const Reception& r = index.At(i);
         if (!InRange(r, range)) continue;
@@ -38,9 +39,16 @@ std::vector<const Reception*> Select(const ArchiveIndex& index, const ArchiveRan
             index.ForEachCopy(r, [&](std::uint32_t source, std::int64_t) {
                 from = from || (source < chosen.size() && chosen[source]);
             });
-        if (from) out.push_back(&r);
+        if (from) each(r);
     }
-    // By reception time, then in the order stored; those without a time last.
+}
+
+// The receptions of a range by reception time, then in the order stored; those without a
+// time last.
+std::vector<const Reception*> Select(const ArchiveIndex& index, const ArchiveRange& range,
+                                     const std::vector<std::string>& names) {
+    std::vector<const Reception*> out;
+    ForEachInRange(index, range, names, [&](const Reception& r) { out.push_back(&r); });
     std::stable_sort(out.begin(), out.end(), [](const Reception* a, const Reception* b) {
         const bool timedA = a->Time().has_value(), timedB = b->Time().has_value();
         if (!timedA || !timedB) return timedA && !timedB;
@@ -118,12 +126,12 @@ std::optional<TimeSpan> Archive::SpanOf(const ArchiveRange& range) {
     Commit();
     try {
         Refresh();
-        TimeSpan span;
-        for (const Reception* r : Select(index_, range, sourceNames_)) {
-            if (!r->Time()) break;  // the untimed come last
-            if (!span.firstMs) span.firstMs = r->Time();
-            span.lastMs = r->Time();
-        }
+        TimeSpan span;  // found in one pass, nothing sorted
+        ForEachInRange(index_, range, sourceNames_, [&](const Reception& r) {
+            if (!r.Time()) return;
+            if (!span.firstMs || r.timeMs < *span.firstMs) span.firstMs = r.timeMs;
+            if (!span.lastMs || r.timeMs > *span.lastMs) span.lastMs = r.timeMs;
+        });
         return span;
     } catch (const sql::SqliteError& e) {
         error_ = "The archive " + path_ + " could not be read: " + e.what() + ".";

@@ -24,17 +24,10 @@ LiveArchive::~LiveArchive() {
 
 bool LiveArchive::Add(const KissFrame& frame) {
     if (failed_) return false;
-    switch (archive_.Add(LiveReceivedFrame(frame), source_)) {
-        case AddOutcome::New:
-            ++new_;
-            break;
-        case AddOutcome::Known:
-            ++known_;
-            break;
-        case AddOutcome::Failed:
-            failed_ = true;
-            pending_ = 0;
-            return false;
+    if (!counts_.Count(archive_.Add(LiveReceivedFrame(frame), source_))) {
+        failed_ = true;
+        pending_ = 0;
+        return false;
     }
     ++pending_;
     if (clock_() - lastCommit_ >= kCommitMillis) return Commit();

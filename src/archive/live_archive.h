@@ -38,8 +38,8 @@ class LiveArchive {
 
     bool Failed() const { return failed_; }
     const std::string& Error() const { return archive_.Error(); }
-    std::int64_t NewFrames() const { return new_; }
-    std::int64_t KnownFrames() const { return known_; }
+    std::int64_t NewFrames() const { return counts_.newFrames; }
+    std::int64_t KnownFrames() const { return counts_.knownFrames; }
 
   private:
     bool Commit();
@@ -49,7 +49,7 @@ class LiveArchive {
     Clock clock_;
     std::int64_t lastCommit_ = 0;
     std::int64_t pending_ = 0;  // added since the last commit
-    std::int64_t new_ = 0, known_ = 0;
+    AddCounts counts_;
     bool failed_ = false;
 };
 
