@@ -7,7 +7,6 @@
 
 #include "readers/capture_readers.h"
 #include "readers/frame_log.h"
-#include "readers/hex_digits.h"
 #include "telemetry/hex.h"
 #include "telemetry/unix_time.h"
 
@@ -22,7 +21,7 @@ std::string_view WithoutCr(std::string_view line) {
 // The byte two digits spell: both digits give hi * 16 + lo, a digit and a non-digit the first
 // one's value, a non-digit first 0.
 std::uint8_t PairValue(char first, char second) {
-    const int hi = HexDigit(first), lo = HexDigit(second);
+    const int hi = HexDigitValue(first), lo = HexDigitValue(second);
     if (hi < 0) return 0;
     return static_cast<std::uint8_t>(lo >= 0 ? hi * 16 + lo : hi);
 }

@@ -9,7 +9,6 @@
 
 #include "readers/capture_readers.h"
 #include "readers/frame_log.h"
-#include "readers/hex_digits.h"
 #include "telemetry/hex.h"
 #include "telemetry/unix_time.h"
 
@@ -88,8 +87,8 @@ void ReadHexLine(DecoderState& s, std::string_view line) {
     for (int k = 1; k <= 16 && nextToken(token); ++k) {
         // Two digits are the usual token; anything else the tolerant way (an empty token or a
         // lone CR gives 0).
-        const int hi = token.size() == 2 ? HexDigit(token[0]) : -1;
-        const int lo = hi >= 0 ? HexDigit(token[1]) : -1;
+        const int hi = token.size() == 2 ? HexDigitValue(token[0]) : -1;
+        const int lo = hi >= 0 ? HexDigitValue(token[1]) : -1;
         const std::int32_t value = lo >= 0 ? hi * 16 + lo : ParseHex(token);
         const std::int64_t index = offset + k;
         if (value >= 0 && value <= 255 && index >= 0 && index <= kFrameBufferLast)

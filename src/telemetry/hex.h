@@ -1,6 +1,7 @@
 // Hexadecimal text: the two-digit form of the frame log and the tolerant parser of the readers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,12 +18,23 @@ void AppendHexGroup(std::string& out, std::uint8_t b);
 // -1), five to eight a 32-bit one. No digits, or more than eight, give 0.
 std::int32_t ParseHex(std::string_view text);
 
+// Each character's value as a hex digit, -1 for any other: one look-up in the readers'
+// per-byte loops.
+inline constexpr auto kHexDigitValues = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int d = 0; d < 10; ++d)
+        values[static_cast<std::size_t>('0' + d)] = static_cast<std::int8_t>(d);
+    for (int d = 0; d < 6; ++d) {
+        values[static_cast<std::size_t>('a' + d)] = static_cast<std::int8_t>(10 + d);
+        values[static_cast<std::size_t>('A' + d)] = static_cast<std::int8_t>(10 + d);
+    }
+    return values;
+}();
+
 // One hex digit's value, or -1.
 inline int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return kHexDigitValues[static_cast<unsigned char>(c)];
 }
 
 }  // namespace nimbra
