@@ -1,11 +1,10 @@
-// Reader selection and the file-reading wrapper shared by the three readers.
+// Reader selection, and the file loads of the three readers.
 #include "readers/capture_readers.h"
 
 #include <algorithm>
 #include <cctype>
-#include <new>
 
-#include "io/file_io.h"
+#include "readers/streamed_load.h"
 
 namespace nimbra {
 namespace {
@@ -13,23 +12,6 @@ namespace {
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
-}
-
-using ByteReader = void (*)(DecoderState&, std::string_view, const LoadHooks&);
-
-LoadResult LoadWith(ByteReader read, DecoderState& state, const std::string& path,
-                    const LoadHooks& hooks) {
-    std::string bytes;
-    FileResult file = ReadWholeFile(path, bytes);
-    if (!file.ok) return {false, file.error};
-    state.BeginSource(path);
-    try {
-        read(state, bytes, hooks);
-    } catch (const std::bad_alloc&) {
-        // What was decoded so far stays; the caller reports the file as not read in full.
-        return {false, "not enough memory to read it all"};
-    }
-    return {};
 }
 
 }  // namespace
@@ -66,29 +48,22 @@ const char* KindName(CaptureKind kind) {
     return "";
 }
 
+// Every file load reads its file one way: mapped, and given back as it is read.
 LoadResult LoadKissFile(DecoderState& state, const std::string& path, const LoadHooks& hooks) {
-    return LoadWith(ReadKissBytes, state, path, hooks);
+    return StreamCaptureFile(state, CaptureKind::Kiss, path, hooks);
 }
 
 LoadResult LoadTextFile(DecoderState& state, const std::string& path, const LoadHooks& hooks) {
-    return LoadWith(ReadTextBytes, state, path, hooks);
+    return StreamCaptureFile(state, CaptureKind::Text, path, hooks);
 }
 
 LoadResult LoadSatnogsCsv(DecoderState& state, const std::string& path, const LoadHooks& hooks) {
-    return LoadWith(ReadSatnogsBytes, state, path, hooks);
+    return StreamCaptureFile(state, CaptureKind::Satnogs, path, hooks);
 }
 
 LoadResult LoadCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
                            const LoadHooks& hooks) {
-    switch (kind) {
-        case CaptureKind::Kiss:
-            return LoadKissFile(state, path, hooks);
-        case CaptureKind::Text:
-            return LoadTextFile(state, path, hooks);
-        case CaptureKind::Satnogs:
-            return LoadSatnogsCsv(state, path, hooks);
-    }
-    return {false, "unknown capture kind"};
+    return StreamCaptureFile(state, kind, path, hooks);
 }
 
 }  // namespace nimbra

@@ -8,8 +8,9 @@
 
 namespace nimbra {
 
-// The same as LoadCaptureFile, frame for frame and hook for hook; the part of the file behind
-// the progress point is released before the caller's progress hooks run.
+// Reads a capture file of `kind` with its reader (every Load...File goes through here); the
+// part of the file behind the progress point is released before the caller's progress hooks
+// run.
 LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
                              LoadHooks hooks = {});
 
