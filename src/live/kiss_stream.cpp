@@ -90,10 +90,12 @@ void KissStream::Handle(DecoderState& s, std::string_view piece) {
     std::memcpy(s.FrameBuffer.data(), data, std::min(size, s.FrameBuffer.size()));
 
     if (data[0] == 9) {
-        TimeFromKissFrame(s);
+        // Its time as text is made only for a frame that is decoded: frames set aside unread
+        // (the archive's own reading of a file) need the milliseconds only.
         s.SetReception(KissTimeMillis(unescaped), TimeSource::KissTimeFrame);
         haveTime_ = true;
-        if (onFrame || beforeDecode) timeFrame_.assign(unescaped);
+        timeTextDue_ = true;
+        timeFrame_.assign(unescaped);
         return;
     }
     const std::string_view timeFrame = haveTime_ ? std::string_view(timeFrame_) : std::string_view();
@@ -104,6 +106,9 @@ void KissStream::Handle(DecoderState& s, std::string_view piece) {
     if (options_.arrivalTimes && !haveTime_) {
         FormatUnixMillisTo(s.FrameTime, arrival_);
         s.SetReception(arrival_, TimeSource::LiveArrival);
+    } else if (timeTextDue_) {
+        TimeFromKissFrame(s, timeFrame_);  // the last time frame stays in force
+        timeTextDue_ = false;
     }
     {
         LogLineWriter line(s, static_cast<long long>(size), size);

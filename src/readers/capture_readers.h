@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "live/kiss_stream.h"
 #include "readers/received_frame.h"
 #include "telemetry/decoder_state.h"
 
@@ -48,11 +49,24 @@ void ReadKissBytes(DecoderState& state, std::string_view bytes, const LoadHooks&
 void ReadTextBytes(DecoderState& state, std::string_view bytes, const LoadHooks& hooks = {});
 void ReadSatnogsBytes(DecoderState& state, std::string_view bytes, const LoadHooks& hooks = {});
 
+// A KISS capture read in chunks of any size, split anywhere, exactly as ReadKissBytes reads the
+// whole (a file read piece by piece, without holding it).
+class KissCaptureReader {
+  public:
+    // `sizeHint`: the capture's size, when known, to reserve the frame log.
+    KissCaptureReader(DecoderState& state, const LoadHooks& hooks, std::size_t sizeHint);
+    void Feed(std::string_view chunk);
+
+  private:
+    DecoderState& state_;
+    KissStream stream_;  // bytes after the last FEND are an unterminated frame: dropped
+};
+
 LoadResult LoadCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
                            const LoadHooks& hooks = {});
 
-// sets FrameTime from the time frame in FrameBuffer/FrameLength (KISS command byte 9).
-void TimeFromKissFrame(DecoderState& state);
+// Sets FrameTime from a time frame (KISS command byte 9 first, unescaped).
+void TimeFromKissFrame(DecoderState& state, std::string_view timeFrame);
 // The reception time a KISS time frame (command byte 9 first) carries, in milliseconds since
 // 1970 (UTC); none when it holds no readable time.
 std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame);

@@ -18,9 +18,9 @@ bool AllPrintableAscii(const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-void TimeFromKissFrame(DecoderState& s) {
-    const std::size_t payload = s.FrameLength > 1 ? static_cast<std::size_t>(s.FrameLength - 1) : 0;
-    const std::uint8_t* text = &s.FrameBuffer[1];
+void TimeFromKissFrame(DecoderState& s, std::string_view timeFrame) {
+    const std::size_t payload = timeFrame.size() > 1 ? timeFrame.size() - 1 : 0;
+    const auto* text = reinterpret_cast<const std::uint8_t*>(timeFrame.data()) + 1;
     // gr-satellites writes the reception time as 8 bytes of big-endian milliseconds since 1970
     // (UTC). Eight printable characters are still read as text, as older writers send it.
     if (payload == 8 && !AllPrintableAscii(text, 8)) {
@@ -48,25 +48,34 @@ std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame) {
         timeFrame.substr(payload ? 1 : 0, std::min<std::size_t>(payload, 19)));
 }
 
-void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hooks) {
-    ReserveLog(s, bytes.size() * 3 + bytes.size() / 8 + 64);
-    KissStream stream;  // bytes after the last FEND are an unterminated frame: dropped
+KissCaptureReader::KissCaptureReader(DecoderState& s, const LoadHooks& hooks,
+                                     std::size_t sizeHint)
+    : state_(s) {
+    ReserveLog(s, sizeHint * 3 + sizeHint / 8 + 64);
     // The last time frame of the file stays in force for the frames after it; before the first
     // one, the frames have no reception time.
     s.SetReception(std::nullopt, TimeSource::None);
     if (hooks.onFrame) {
-        stream.beforeDecode = [&hooks, &s](const KissFrame& f) {
+        stream_.beforeDecode = [&hooks, &s](const KissFrame& f) {
             return hooks.onFrame({f.frame.substr(1), s.FrameMillis, s.FrameTimeSource});
         };
     }
+}
+
+void KissCaptureReader::Feed(std::string_view chunk) {
+    stream_.Feed(state_, chunk);
+}
+
+void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hooks) {
+    KissCaptureReader reader(s, hooks, bytes.size());
     if (!hooks.onProgress) {
-        stream.Feed(s, bytes);
+        reader.Feed(bytes);
         return;
     }
     constexpr std::size_t kSlice = std::size_t{1} << 20;
     for (std::size_t done = 0; done < bytes.size();) {
         const std::size_t n = std::min(kSlice, bytes.size() - done);
-        stream.Feed(s, bytes.substr(done, n));
+        reader.Feed(bytes.substr(done, n));
         done += n;
         hooks.onProgress(done, bytes.size());
     }

@@ -1,15 +1,44 @@
-// The readers walk KISS and text files forward and SatNOGS files backward; the progress hook
-// says how far they are, and everything behind that point is released.
+// KISS files are read in chunks. The text and SatNOGS readers walk their mapped files forward
+// and backward; the progress hook says how far they are, and everything behind that point is
+// released.
 #include "readers/streamed_load.h"
 
+#include <algorithm>
 #include <new>
 
+#include "io/chunked_file.h"
 #include "io/mapped_file.h"
 
 namespace nimbra {
 
+namespace {
+
+// A KISS capture is read in chunks into one buffer: no mapping, and nothing to give back.
+LoadResult StreamKissFile(DecoderState& state, const std::string& path, const LoadHooks& hooks) {
+    ChunkedFile file;
+    FileResult opened = file.Open(path);
+    if (!opened.ok) return {false, opened.error};
+    state.BeginSource(path);
+    try {
+        KissCaptureReader reader(state, hooks, file.Size());
+        std::size_t done = 0;
+        for (std::string_view chunk; !(chunk = file.Next()).empty();) {
+            reader.Feed(chunk);
+            done += chunk.size();
+            if (hooks.onProgress) hooks.onProgress(done, std::max(done, file.Size()));
+        }
+    } catch (const std::bad_alloc&) {
+        return {false, "not enough memory to read it all"};
+    }
+    if (!file.Error().empty()) return {false, file.Error()};
+    return {};
+}
+
+}  // namespace
+
 LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
                              LoadHooks hooks) {
+    if (kind == CaptureKind::Kiss) return StreamKissFile(state, path, hooks);
     MappedFile file;
     FileResult opened = file.Open(path);
     if (!opened.ok) return {false, opened.error};

@@ -1,5 +1,6 @@
-// Reading a capture file for a streamed load: the file is mapped, not copied, and the part
-// already read is given back as the reader moves on, so memory does not grow with the file.
+// Reading a capture file for a streamed load: a KISS file is read in chunks, the others are
+// mapped, not copied, with the part already read given back as the reader moves on, so memory
+// does not grow with the file.
 #pragma once
 
 #include <string>

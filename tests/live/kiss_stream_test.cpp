@@ -3,6 +3,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include "capture_generator.h"
 #include "live_test_support.h"
@@ -128,6 +129,17 @@ TEST(KissStream, AFilterBeforeDecodingSkipsFrames) {
     EXPECT_EQ(decoded, 2);
     EXPECT_EQ(s.Count(Group::Beacon), 2);
     EXPECT_EQ(std::count(s.FrameLog.begin(), s.FrameLog.end(), '\n'), 2);
+
+    // A frame set aside leaves its time frame in force for the next frame decoded.
+    DecoderState f;
+    f.ResetCounters();
+    KissStream file;
+    file.beforeDecode = [first = true](const KissFrame&) mutable {
+        return !std::exchange(first, false);
+    };
+    file.Feed(f, TimeFrame(1797109000000) + Beacon(1) + Beacon(2));
+    ASSERT_EQ(f.Count(Group::Beacon), 1);
+    EXPECT_EQ(f.Records(Group::Beacon).Find(1)->Time, "2026-12-12 20:56:40");
 }
 
 TEST(KissStream, BoundsFramesAndDropsTheUnfinishedOne) {
