@@ -11,6 +11,7 @@
 #include "archive/duplicate_rule.h"
 #include "archive/schema.h"
 #include "archive/sqlite.h"
+#include "archive/wal_checkpointer.h"
 #include "io/xdg_paths.h"
 
 namespace nimbra {
@@ -80,10 +81,11 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
             db.Exec("PRAGMA page_size=65536");
             db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
             db.Exec(("PRAGMA cache_size=-" + std::to_string(options.cacheKiB)).c_str());
-            // Checkpoints every 8 MiB of log while frames are added, on the adding thread, so
-            // that closing the archive has little left to copy.
-            db.Exec("PRAGMA wal_autocheckpoint=128");
             archive_schema::CreateOrMigrate(db);
+            // The log is copied into the file every 8 MiB while frames are added, so that
+            // closing the archive has little left to copy; on a thread of its own, since each
+            // copy waits for the disk twice.
+            a->checkpointer_ = std::make_unique<WalCheckpointer>(db, path);
         }
         if (options.maxBytes > 0) {
             const auto pages = options.maxBytes / db.QueryInt("PRAGMA page_size");

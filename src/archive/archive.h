@@ -23,6 +23,7 @@ class Statement;
 class Transaction;
 }  // namespace sql
 class BatchWriter;
+class WalCheckpointer;
 
 // $XDG_DATA_HOME/nimbra/archive.sqlite (~/.local/share/nimbra/archive.sqlite when unset).
 std::string DefaultArchivePath();
@@ -152,6 +153,7 @@ class Archive {
     std::string error_;
     bool failed_ = false;
     std::unique_ptr<sql::Database> db_;
+    std::unique_ptr<WalCheckpointer> checkpointer_;  // goes before db_, which copies the rest
     std::unique_ptr<sql::Transaction> batch_;
     std::int64_t inBatch_ = 0;
     std::unique_ptr<BatchWriter> writer_;

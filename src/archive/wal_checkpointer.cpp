@@ -1,0 +1,51 @@
+// The archive's checkpoints on a thread of their own.
+#include "archive/wal_checkpointer.h"
+
+namespace nimbra {
+
+WalCheckpointer::WalCheckpointer(sql::Database& writer, const std::string& path)
+    : writer_(writer), db_(path, SQLITE_OPEN_READWRITE) {
+    // NORMAL: the log is synced before it is copied and the file after, as on the writer.
+    db_.Exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;");
+    thread_ = std::thread([this] { Run(); });
+    sqlite3_wal_hook(writer_.handle(), &WalCheckpointer::OnCommit, this);
+}
+
+WalCheckpointer::~WalCheckpointer() {
+    sqlite3_wal_hook(writer_.handle(), nullptr, nullptr);
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+int WalCheckpointer::OnCommit(void* self, sqlite3*, const char*, int pagesInLog) {
+    auto* c = static_cast<WalCheckpointer*>(self);
+    if (pagesInLog >= kPagesBetween) {
+        {
+            std::lock_guard lock(c->mutex_);
+            c->pending_ = true;
+        }
+        c->wake_.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void WalCheckpointer::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return pending_ || stop_; });
+        if (stop_) return;
+        pending_ = false;
+        lock.unlock();
+        // Passive: copies what no reader still needs and never waits for a lock. A failure (a
+        // full disk, say) leaves the frames safe in the log for a later checkpoint.
+        sqlite3_wal_checkpoint_v2(db_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
+        lock.lock();
+    }
+}
+
+}  // namespace nimbra

@@ -1,0 +1,40 @@
+// Copies the archive's write-ahead log into the database file on a thread and connection of
+// its own, so that the thread adding frames never waits for the disk to sync.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "archive/sqlite.h"
+
+namespace nimbra {
+
+class WalCheckpointer {
+  public:
+    // Watches `writer` (an archive in WAL mode, open for writing): once a commit leaves
+    // kPagesBetween pages or more in the log, they are copied on the checkpointer's thread.
+    // It takes the place of SQLite's automatic checkpoints on `writer`.
+    WalCheckpointer(sql::Database& writer, const std::string& path);
+    // Lets a checkpoint under way end. What is left in the log is copied when the writer's
+    // connection closes.
+    ~WalCheckpointer();
+    WalCheckpointer(const WalCheckpointer&) = delete;
+    WalCheckpointer& operator=(const WalCheckpointer&) = delete;
+
+    static constexpr int kPagesBetween = 128;  // 8 MiB of 64 KiB pages
+
+  private:
+    static int OnCommit(void* self, sqlite3* db, const char* name, int pagesInLog);
+    void Run();
+
+    sql::Database& writer_;
+    sql::Database db_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false, stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace nimbra
