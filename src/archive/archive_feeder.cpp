@@ -1,10 +1,24 @@
-// The archive's writer thread: the readers fill a batch, the writer adds whole batches.
+// The archive's writer thread: the readers fill a batch, the writer adds whole batches; a
+// capture file the writer reads itself.
 #include "archive/archive_feeder.h"
+
+#include "readers/streamed_load.h"
+#include "telemetry/load_sink.h"
 
 namespace nimbra {
 namespace {
+
 constexpr std::size_t kHandOver = 4096;  // frames per hand-over: one lock per batch, not per frame
-}
+constexpr std::size_t kMaxQueued = 4;    // jobs waiting: memory stays bounded on a slow disk
+
+// The writer's reading of a capture file decodes nothing and keeps no log.
+class NothingKept final : public LoadSink {
+  public:
+    void Record(Group, const TelemetryRecord&) override {}
+    void Log(std::string& pending) override { pending.clear(); }
+};
+
+}  // namespace
 
 ArchiveFeeder::ArchiveFeeder(Archive* archive, ReceptionMerger* merger)
     : archive_(archive), merger_(merger) {
@@ -41,48 +55,97 @@ void ArchiveFeeder::Feed(const ReceivedFrame& frame, const std::string& source) 
     if (archive_) Flush();  // a live frame goes to the writer at once
 }
 
+void ArchiveFeeder::AddFile(CaptureKind kind, const std::string& path) {
+    if (!archive_) return;
+    std::unique_lock lock(mutex_);
+    if (!filling_.empty()) Queue(Job{std::move(filling_), {}, kind}, lock);  // frames before it
+    filling_ = Batch{};
+    Queue(Job{Batch{}, path, kind}, lock);
+}
+
 void ArchiveFeeder::Flush() {
     std::unique_lock lock(mutex_);
-    // Waits while the writer still has a full batch: memory stays bounded on a slow disk.
-    drained_.wait(lock, [this] { return queued_.size() < 4; });
-    if (!filling_.empty()) {
-        queued_.push_back(std::move(filling_));
-        filling_ = Batch{};
-        if (!spare_.empty()) {  // a batch the writer is done with: its buffers are reused
-            filling_ = std::move(spare_.back());
-            spare_.pop_back();
-        }
+    if (filling_.empty()) return;
+    Queue(Job{std::move(filling_), {}, CaptureKind::Kiss}, lock);
+    filling_ = Batch{};
+    if (!spare_.empty()) {  // a batch the writer is done with: its buffers are reused
+        filling_ = std::move(spare_.back());
+        spare_.pop_back();
     }
+}
+
+void ArchiveFeeder::Queue(Job job, std::unique_lock<std::mutex>& lock) {
+    drained_.wait(lock, [this] { return queued_.size() < kMaxQueued; });
+    queued_.push_back(std::move(job));
     wake_.notify_one();
 }
 
+AddCounts ArchiveFeeder::AddFrames(const Batch& batch, std::vector<std::int64_t>& hashes) {
+    AddCounts added;
+    hashes.clear();
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        hashes.push_back(FrameHash(batch[i].bytes));
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (i + kAhead < hashes.size()) archive_->LookAhead(hashes[i + kAhead]);
+        added.Count(archive_->Add(batch[i], *batch.SourceOf(i), hashes[i]));
+    }
+    return added;
+}
+
+AddCounts ArchiveFeeder::AddFileFrames(const Job& job, Batch& frames,
+                                       std::vector<std::int64_t>& hashes) {
+    // The file is read as the load reads it, so each frame comes with the same reception time;
+    // a file that cannot be read is the load's to report. Its frames are added a batch at a
+    // time, so that their look-ups are fetched ahead.
+    AddCounts added;
+    auto add = [&] {
+        const AddCounts some = AddFrames(frames, hashes);
+        added.newFrames += some.newFrames;
+        added.knownFrames += some.knownFrames;
+        frames.Clear();
+    };
+    DecoderState scratch;
+    NothingKept nothing;
+    scratch.Sink = &nothing;
+    LoadHooks hooks;
+    hooks.onFrame = [&](const ReceivedFrame& frame) {
+        frames.Add(frame, &job.file);
+        if (frames.size() >= kHandOver) add();
+        return false;
+    };
+    StreamCaptureFile(scratch, job.kind, job.file, std::move(hooks));
+    add();
+    return added;
+}
+
 void ArchiveFeeder::Work() {
-    std::vector<Batch> batches;
+    std::vector<Job> jobs;
     std::vector<std::int64_t> hashes;
+    Batch fileFrames;  // a file's frames, read here
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !queued_.empty(); });
         if (queued_.empty() && stop_) return;
-        batches.swap(queued_);
+        jobs.swap(queued_);
         lock.unlock();
         drained_.notify_all();
         AddCounts added;  // this round's, taken into counts_ under the lock
-        for (const Batch& batch : batches) {
-            hashes.clear();
-            for (std::size_t i = 0; i < batch.size(); ++i)
-                hashes.push_back(FrameHash(batch[i].bytes));
-            constexpr std::size_t kAhead = 8;
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                if (i + kAhead < hashes.size()) archive_->LookAhead(hashes[i + kAhead]);
-                added.Count(archive_->Add(batch[i], *batch.SourceOf(i), hashes[i]));
-            }
+        for (const Job& job : jobs) {
+            const AddCounts some =
+                job.file.empty() ? AddFrames(job.frames, hashes)
+                                 : AddFileFrames(job, fileFrames, hashes);
+            added.newFrames += some.newFrames;
+            added.knownFrames += some.knownFrames;
         }
         lock.lock();
-        for (Batch& batch : batches) {
-            batch.Clear();
-            spare_.push_back(std::move(batch));
+        for (Job& job : jobs) {
+            if (job.file.empty()) {
+                job.frames.Clear();
+                spare_.push_back(std::move(job.frames));
+            }
         }
-        batches.clear();
+        jobs.clear();
         counts_.newFrames += added.newFrames;
         counts_.knownFrames += added.knownFrames;
         drained_.notify_all();

@@ -34,9 +34,15 @@ ArchiveCommand::ArchiveCommand(const Options& options) : options_(options) {
         feeder_ = std::make_unique<ArchiveFeeder>(archive_.get(), a.dedup ? &merger_ : nullptr);
 }
 
-LoadHooks ArchiveCommand::HooksFor(const std::string& file) {
+LoadHooks ArchiveCommand::HooksFor(CaptureKind kind, const std::string& file) {
     LoadHooks hooks;
-    if (feeder_) hooks.onFrame = feeder_->HookFor(file);
+    if (!feeder_) return hooks;
+    // A merging load collects its frames here (and hands them to the archive); otherwise the
+    // archive reads the file again on its own thread, beside the load.
+    if (options_.archive.dedup)
+        hooks.onFrame = feeder_->HookFor(file);
+    else
+        feeder_->AddFile(kind, file);
     return hooks;
 }
 

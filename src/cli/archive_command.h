@@ -24,7 +24,7 @@ class ArchiveCommand {
     explicit ArchiveCommand(const Options& options);
 
     // The hooks to read one capture file with.
-    LoadHooks HooksFor(const std::string& file);
+    LoadHooks HooksFor(CaptureKind kind, const std::string& file);
     // A live session from `server` ("HOST:PORT"): each frame goes to the archive as it comes.
     void StartLive(const std::string& server);
     void LiveFrame(const KissFrame& frame);

@@ -205,7 +205,7 @@ int Run(const Options& o) {
     for (const auto& f : files) {
         state.CurrentFile = f;
         const std::int64_t before = state.FrameCount();
-        LoadResult result = StreamCaptureFile(state, kindOf(f), f, archive.HooksFor(f));
+        LoadResult result = StreamCaptureFile(state, kindOf(f), f, archive.HooksFor(kindOf(f), f));
         FileRead read{f, KindName(kindOf(f)), state.FrameCount() - before, ""};
         if (!result.ok) {
             read.error = result.error;
