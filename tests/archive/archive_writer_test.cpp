@@ -24,7 +24,8 @@ struct Added {
 
 // A live frame, then the capture file (read by the writer, or handed over by the load's
 // hooks), then another live frame.
-Added AddAround(const std::string& archive, const std::string& capture, bool writerReads) {
+Added AddAround(const TempDir& dir, const std::string& archive, const std::string& capture,
+                bool writerReads) {
     std::string error;
     auto a = Archive::Open(archive, error);
     EXPECT_TRUE(a) << error;
@@ -36,6 +37,7 @@ Added AddAround(const std::string& archive, const std::string& capture, bool wri
             feeder.AddFile(CaptureKind::Kiss, capture);
         } else {
             DecoderState load;
+            load.Images.directory = dir / "pictures";
             LoadHooks hooks;
             hooks.onFrame = feeder.HookFor(capture);
             EXPECT_TRUE(StreamCaptureFile(load, CaptureKind::Kiss, capture, hooks).ok);
@@ -57,8 +59,8 @@ TEST(ArchiveFeeder, AFileTheWriterReadsGoesInAsTheLoadHandsItOver) {
     const auto capture = gen::GenerateCapture(CaptureKind::Kiss, 3000, 11);
     WriteFile(dir / "pass.kss", capture.bytes + capture.bytes);
 
-    const Added handed = AddAround(dir / "handed.sqlite", dir / "pass.kss", false);
-    const Added read = AddAround(dir / "read.sqlite", dir / "pass.kss", true);
+    const Added handed = AddAround(dir, dir / "handed.sqlite", dir / "pass.kss", false);
+    const Added read = AddAround(dir, dir / "read.sqlite", dir / "pass.kss", true);
     EXPECT_EQ(read.newFrames, handed.newFrames);
     EXPECT_EQ(read.knownFrames, handed.knownFrames);
     EXPECT_EQ(handed.newFrames + handed.knownFrames, 2 + 6000);
