@@ -90,9 +90,10 @@ class Archive {
         bool readOnly = false;  // only to read ranges (also the case for a read-only file)
         std::int64_t maxBytes =
             0;  // caps the file's size (0: none); reaching it acts as a full disk
-        // SQLite's page cache: large enough that adding reuses its pages rather than taking
-        // new memory for each batch.
-        std::int64_t cacheKiB = 16384;
+        // SQLite's page cache: enough for a batch being added (its pages go to the log at each
+        // commit and are then used again). More only takes fresh memory, which a load beside
+        // the archive pays for too.
+        std::int64_t cacheKiB = 2048;
     };
     static std::unique_ptr<Archive> Open(const std::string& path, std::string& error,
                                          const Options& options);
