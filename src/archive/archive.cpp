@@ -131,15 +131,27 @@ void Archive::Refresh() {
         index_.Clear();
         lastBatch_ = 0;
     }
+    // The entries' count comes from the blobs' lengths, which SQLite knows without reading
+    // them: the key table is sized once for all of them.
+    sql::Statement count(db, "SELECT coalesce(sum(length(keys)), 0) FROM batches WHERE id > ?1");
+    count.Bind(1, lastBatch_);
+    if (count.Step()) index_.Reserve(static_cast<std::size_t>(count.Int(0)) / BatchEntry::kSize);
     sql::Statement batches(db, "SELECT id, keys FROM batches WHERE id > ?1 ORDER BY id");
     batches.Bind(1, lastBatch_);
+    std::vector<BatchEntry> entries;
     while (batches.Step()) {
         const std::int64_t batch = batches.Int(0);
         const auto keys = batches.Blob(1);
+        entries.clear();
         for (std::size_t i = 0; i + BatchEntry::kSize <= keys.size(); i += BatchEntry::kSize)
-            index_.Apply(BatchEntry::Read(keys.data() + i),
-                         batch * kEntriesPerBatch +
-                             static_cast<std::int64_t>(i / BatchEntry::kSize));
+            entries.push_back(BatchEntry::Read(keys.data() + i));
+        constexpr std::size_t kAhead = 8;  // look-ups fetched ahead, as when adding
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i + kAhead < entries.size() &&
+                entries[i + kAhead].type == BatchEntry::Type::Reception)
+                index_.Prefetch(entries[i + kAhead].hashOrFrame);
+            index_.Apply(entries[i], batch * kEntriesPerBatch + static_cast<std::int64_t>(i));
+        }
         lastBatch_ = batch;
     }
     sourceNames_.clear();

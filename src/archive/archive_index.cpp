@@ -122,19 +122,27 @@ void ArchiveIndex::File(std::int64_t hash, std::int64_t bucket, std::int32_t ind
     if (!filed) Place(static_cast<std::uint32_t>(KeyOf(hash, bucket)), index);
 }
 
+void ArchiveIndex::Reserve(std::size_t keys) {
+    std::size_t size = std::max<std::size_t>(1024, slots_.size());
+    while (TooFull(keys_ + keys, size))
+        size *= 2;
+    if (size > slots_.size()) Resize(size);
+}
+
+void ArchiveIndex::Resize(std::size_t size) {
+    std::unique_ptr<void, HugePageMemory::Deleter> memory(
+        HugePageMemory::Allocate(size * sizeof(Slot)));
+    const std::span<Slot> old = slots_;
+    slots_ = {static_cast<Slot*>(memory.get()), size};
+    std::fill(slots_.begin(), slots_.end(), Slot{0, -1});
+    memory.swap(slotMemory_);  // the old table goes when `memory` does, after the moves
+    keys_ = 0;
+    for (const Slot& s : old)
+        if (s.index >= 0) Place(s.key, s.index);
+}
+
 void ArchiveIndex::Place(std::uint32_t key, std::int32_t index) {
-    if ((keys_ + 1) * 2 > slots_.size()) {
-        const std::size_t size = std::max<std::size_t>(1024, slots_.size() * 2);
-        std::unique_ptr<void, HugePageMemory::Deleter> memory(
-            HugePageMemory::Allocate(size * sizeof(Slot)));
-        const std::span<Slot> old = slots_;
-        slots_ = {static_cast<Slot*>(memory.get()), size};
-        std::fill(slots_.begin(), slots_.end(), Slot{0, -1});
-        memory.swap(slotMemory_);  // the old table goes when `memory` does, after the moves
-        keys_ = 0;
-        for (const Slot& s : old)
-            if (s.index >= 0) Place(s.key, s.index);
-    }
+    if (TooFull(keys_ + 1, slots_.size())) Resize(std::max<std::size_t>(1024, slots_.size() * 2));
     std::size_t at = key & (slots_.size() - 1);
     while (slots_[at].index >= 0)
         at = (at + 1) & (slots_.size() - 1);

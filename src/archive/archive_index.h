@@ -103,6 +103,8 @@ class ArchiveIndex {
     };
 
     void Clear();
+    // Room for `keys` more keys, so that filing them never grows the table on the way.
+    void Reserve(std::size_t keys);
     std::size_t Size() const { return receptions_.size(); }
     const Reception& At(std::size_t i) const { return receptions_[i]; }
 
@@ -177,12 +179,15 @@ class ArchiveIndex {
     }
     void File(std::int64_t hash, std::int64_t bucket, std::int32_t index);
     void Place(std::uint32_t key, std::int32_t index);
+    void Resize(std::size_t size);
+    static bool TooFull(std::size_t keys, std::size_t size) { return keys * 4 > size * 3; }
     std::int64_t IndexOf(std::int64_t id) const;  // in receptions_, -1 when unknown
 
     BlockList<Reception> receptions_;  // by id
     BlockList<Copy> copies_;
     std::size_t keys_ = 0;  // slots taken
-    // Open addressing, at most half full.
+    // Open addressing, at most three quarters full: a look-up that misses still reads only a
+    // cache line or two of slots, and the table costs 8 to 16 bytes per key.
     std::unique_ptr<void, HugePageMemory::Deleter> slotMemory_;
     std::span<Slot> slots_;
 };
