@@ -30,19 +30,20 @@ ArchiveCommand::ArchiveCommand(const Options& options) : options_(options) {
             archiveFailed_ = true;
         }
     }
-    if (!options.files.empty() && (archive_ || a.dedup))
-        feeder_ = std::make_unique<ArchiveFeeder>(archive_.get(), a.dedup ? &merger_ : nullptr);
+    if (!options.files.empty() && archive_) feeder_ = std::make_unique<ArchiveFeeder>(*archive_);
 }
 
 LoadHooks ArchiveCommand::HooksFor(CaptureKind kind, const std::string& file) {
+    // The archive reads the file again on its own thread, beside the load.
+    if (feeder_) feeder_->AddFile(kind, file);
     LoadHooks hooks;
-    if (!feeder_) return hooks;
-    // A merging load collects its frames here (and hands them to the archive); otherwise the
-    // archive reads the file again on its own thread, beside the load.
-    if (options_.archive.dedup)
-        hooks.onFrame = feeder_->HookFor(file);
-    else
-        feeder_->AddFile(kind, file);
+    if (options_.archive.dedup) {
+        // A merging load collects its frames here, to decode each reception once at the end.
+        hooks.onFrame = [this, file](const ReceivedFrame& frame) {
+            merger_.Add(frame, file);
+            return false;
+        };
+    }
     return hooks;
 }
 

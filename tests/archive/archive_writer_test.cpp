@@ -1,5 +1,5 @@
-// The archive's writing side: a capture file the writer reads on its own goes in exactly as the
-// frames the load hands over, and the log is copied into the file while frames are added.
+// The archive's writing side: capture files the writer reads on its own go in exactly as the
+// frames a load reads, and the log is copied into the file while frames are added.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,70 +11,91 @@
 #include "archive_support.h"
 #include "capture_generator.h"
 #include "readers/streamed_load.h"
+#include "telemetry/load_sink.h"
 #include "test_support.h"
 
 namespace nimbra::test {
 namespace {
 
-struct Added {
-    std::vector<StoredFrame> frames;
-    std::vector<SourceCount> liveSources;  // of the live frame
-    std::int64_t newFrames = 0, knownFrames = 0;
+class NothingKeptForTest final : public LoadSink {
+  public:
+    void Record(Group, const TelemetryRecord&) override {}
+    void Log(std::string& pending) override { pending.clear(); }
 };
 
-// A live frame, then the capture file (read by the writer, or handed over by the load's
-// hooks), then another live frame.
-Added AddAround(const TempDir& dir, const std::string& archive, const std::string& capture,
-                bool writerReads) {
-    std::string error;
-    auto a = Archive::Open(archive, error);
-    EXPECT_TRUE(a) << error;
-    Added added;
-    {
-        ArchiveFeeder feeder(a.get(), nullptr);
-        feeder.Feed(At(FrameOf(40, 1), kDay), "host:1");
-        if (writerReads) {
-            feeder.AddFile(CaptureKind::Kiss, capture);
-        } else {
-            DecoderState load;
-            load.Images.directory = dir / "pictures";
-            LoadHooks hooks;
-            hooks.onFrame = feeder.HookFor(capture);
-            EXPECT_TRUE(StreamCaptureFile(load, CaptureKind::Kiss, capture, hooks).ok);
-        }
-        feeder.Feed(At(FrameOf(40, 1), kDay + 1000), "host:2");  // a copy of the first
-        EXPECT_TRUE(feeder.Finish()) << feeder.Error();
-        added.newFrames = feeder.NewFrames();
-        added.knownFrames = feeder.KnownFrames();
-    }
-    added.frames = AllFrames(*a);
-    for (const StoredFrame& f : added.frames)
-        if (f.bytes == FrameOf(40, 1)) added.liveSources = a->SourcesOf(f.id);
+struct Added {
+    std::vector<StoredFrame> frames;
+    std::vector<SourceCount> sources;
+    AddCounts counts;
+};
+
+Added Stored(Archive& a, AddCounts counts) {
+    Added added{AllFrames(a), {}, counts};
+    if (auto info = a.Info()) added.sources = info->sources;
     return added;
 }
 
-TEST(ArchiveFeeder, AFileTheWriterReadsGoesInAsTheLoadHandsItOver) {
-    TempDir dir;
-    // Twice the same frames: the second half are copies, the first half new.
-    const auto capture = gen::GenerateCapture(CaptureKind::Kiss, 3000, 11);
-    WriteFile(dir / "pass.kss", capture.bytes + capture.bytes);
-
-    const Added handed = AddAround(dir, dir / "handed.sqlite", dir / "pass.kss", false);
-    const Added read = AddAround(dir, dir / "read.sqlite", dir / "pass.kss", true);
-    EXPECT_EQ(read.newFrames, handed.newFrames);
-    EXPECT_EQ(read.knownFrames, handed.knownFrames);
-    EXPECT_EQ(handed.newFrames + handed.knownFrames, 2 + 6000);
-    ASSERT_EQ(read.frames.size(), handed.frames.size());
-    for (std::size_t i = 0; i < read.frames.size(); ++i) {
-        const StoredFrame &r = read.frames[i], &h = handed.frames[i];
-        EXPECT_EQ(r.id, h.id) << i;
-        EXPECT_EQ(r.bytes, h.bytes) << i;
-        EXPECT_EQ(r.timeMs, h.timeMs) << i;
-        EXPECT_EQ(r.timeSource, h.timeSource) << i;
+// The frames of `files` as a load's hooks see them, added one by one.
+Added AddAsTheLoadSeesThem(const std::string& archive, const std::vector<std::string>& files) {
+    std::string error;
+    auto a = Archive::Open(archive, error);
+    EXPECT_TRUE(a) << error;
+    AddCounts counts;
+    for (const std::string& file : files) {
+        DecoderState load;
+        NothingKeptForTest sink;
+        load.Sink = &sink;
+        LoadHooks hooks;
+        hooks.onFrame = [&](const ReceivedFrame& frame) {
+            counts.Count(a->Add(frame, file));
+            return false;
+        };
+        EXPECT_TRUE(StreamCaptureFile(load, CaptureKind::Kiss, file, hooks).ok);
     }
-    ASSERT_EQ(read.liveSources.size(), 2u);  // the live frame before the file, its copy after
-    EXPECT_EQ(read.liveSources[0].source, "host:1");
-    EXPECT_EQ(read.liveSources[1].source, "host:2");
+    EXPECT_TRUE(a->Commit()) << a->Error();
+    return Stored(*a, counts);
+}
+
+TEST(ArchiveFeeder, TheWriterReadsTheFilesAsTheLoadReadsThem) {
+    TempDir dir;
+    // The second file holds the first one's frames again (copies) and frames of its own.
+    const auto first = gen::GenerateCapture(CaptureKind::Kiss, 3000, 11);
+    const auto second = gen::GenerateCapture(CaptureKind::Kiss, 2000, 12);
+    WriteFile(dir / "a.kss", first.bytes);
+    WriteFile(dir / "b.kss", second.bytes + first.bytes);
+    const std::vector<std::string> files = {dir / "a.kss", dir / "b.kss"};
+
+    const Added expected = AddAsTheLoadSeesThem(dir / "expected.sqlite", files);
+    std::string error;
+    auto a = Archive::Open(dir / "fed.sqlite", error);
+    ASSERT_TRUE(a) << error;
+    ArchiveFeeder feeder(*a);
+    for (const std::string& file : files)
+        feeder.AddFile(CaptureKind::Kiss, file);
+    feeder.AddFile(CaptureKind::Kiss, dir / "missing.kss");  // the load says why: adds nothing
+    bool done = false;
+    feeder.Close({}, [&] { done = true; });
+    ASSERT_TRUE(feeder.Finish()) << feeder.Error();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(feeder.Done());
+    const Added fed = Stored(*a, {feeder.NewFrames(), feeder.KnownFrames()});
+
+    EXPECT_EQ(fed.counts.newFrames, expected.counts.newFrames);
+    EXPECT_EQ(fed.counts.knownFrames, expected.counts.knownFrames);
+    EXPECT_EQ(fed.counts.knownFrames, 3000);
+    ASSERT_EQ(fed.frames.size(), expected.frames.size());
+    for (std::size_t i = 0; i < fed.frames.size(); ++i) {
+        const StoredFrame &f = fed.frames[i], &e = expected.frames[i];
+        EXPECT_EQ(f.id, e.id) << i;
+        EXPECT_EQ(f.bytes, e.bytes) << i;
+        EXPECT_EQ(f.timeMs, e.timeMs) << i;
+        EXPECT_EQ(f.timeSource, e.timeSource) << i;
+    }
+    ASSERT_EQ(fed.sources.size(), 2u);
+    for (std::size_t i = 0; i < fed.sources.size(); ++i) {
+        EXPECT_EQ(fed.sources[i].source, expected.sources[i].source);
+        EXPECT_EQ(fed.sources[i].frames, expected.sources[i].frames);
+    }
 }
 
 TEST(Archive, TheLogIsCopiedIntoTheFileWhileFramesAreAdded) {

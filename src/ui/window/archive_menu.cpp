@@ -66,7 +66,9 @@ ArchiveMenu::ArchiveMenu(QMainWindow& window, QMenu* file, QAction* before, Deco
         return range;
     };
     QObject::connect(c_.HScroll1, &QScrollBar::valueChanged, &window, [this] { ShowProvenance(); });
-    open_.frameHookFor = [this](const QString& path) { return HookFor(path); };
+    open_.frameHookFor = [this](CaptureKind kind, const QString& path) {
+        return HookFor(kind, path);
+    };
     open_.afterFiles = [this] { return AfterFiles(); };
     open_.afterShown = [this] {
         if (!pending_ || pending_->shown) return;
@@ -78,18 +80,18 @@ ArchiveMenu::ArchiveMenu(QMainWindow& window, QMenu* file, QAction* before, Deco
 ArchiveMenu::~ArchiveMenu() {
     // Leaving the program: the last load's frames are committed before it ends.
     if (!pending_) return;
-    pending_->relay->Wait();
+    pending_->feeder->Finish();
     CollectArchive(SayFailure::OnStderr);
 }
 
 void ArchiveMenu::WaitForArchive() {
     if (!pending_) return;
-    if (!pending_->relay->Done()) {
+    if (!pending_->feeder->Done()) {
         const QString before = c_.Text4->text();
         c_.Text4->setText(QStringLiteral("Adding the last load's frames to the archive…"));
         c_.Text4->repaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        pending_->relay->Wait();
+        pending_->feeder->Finish();
         QApplication::restoreOverrideCursor();
         c_.Text4->setText(before);
     }
@@ -97,11 +99,11 @@ void ArchiveMenu::WaitForArchive() {
 }
 
 void ArchiveMenu::CollectArchive(SayFailure say) {
-    if (!pending_ || !pending_->relay->Done()) return;
-    pending_->relay->Wait();
+    if (!pending_ || !pending_->feeder->Done()) return;
+    const bool ok = pending_->feeder->Finish();
     const std::unique_ptr<PendingArchive> p = std::move(pending_);
-    const ArchiveRelay& r = *p->relay;
-    const QString outcome = r.Ok() ? QStringLiteral("New frames: %1, Known frames: %2")
+    const ArchiveFeeder& r = *p->feeder;
+    const QString outcome = ok ? QStringLiteral("New frames: %1, Known frames: %2")
                                          .arg(r.NewFrames())
                                          .arg(r.KnownFrames())
                                    : ToQ(r.Error());
@@ -112,7 +114,7 @@ void ArchiveMenu::CollectArchive(SayFailure say) {
                                                   : p->loadStatus + QStringLiteral("; ") + outcome);
         return;
     }
-    if (r.Ok()) return;
+    if (ok) return;
     if (say == SayFailure::OnStderr) {
         qWarning("%s", qPrintable(outcome));
     } else if (seams_.showMessage) {
@@ -196,26 +198,22 @@ Archive* ArchiveMenu::Opened(QString& problem) {
     return archive_.get();
 }
 
-std::function<bool(const ReceivedFrame&)> ArchiveMenu::HookFor(const QString& path) {
+std::function<bool(const ReceivedFrame&)> ArchiveMenu::HookFor(CaptureKind kind,
+                                                              const QString& path) {
     const bool keep = keepFrames_->isChecked(), merge = mergeDuplicates_->isChecked();
     if (!keep && !merge) return {};
     if (!inLoad_) {
         inLoad_ = true;
-        WaitForArchive();  // the archive takes one load's frames at a time
+        WaitForArchive();  // the archive takes one load's files at a time
         QString problem;
-        if (Archive* archive = keep ? Opened(problem) : nullptr)
-            relay_ = std::make_unique<ArchiveRelay>(*archive);
+        loadArchive_ = keep ? Opened(problem) : nullptr;
         if (merge) merger_ = std::make_unique<ReceptionMerger>();
     }
-    if (!relay_ && !merger_) return {};
-    const std::string source = ToPath(path);
-    ArchiveRelay* relay = relay_.get();
-    ReceptionMerger* merger = merger_.get();
-    const int number = relay ? relay->Source(source) : -1;
-    // With merging, a frame is kept for later and not decoded now.
-    return [relay, merger, number, source](const ReceivedFrame& frame) {
-        if (relay) relay->Take(frame, number);
-        if (!merger) return true;
+    // The archive reads the file again once the load is shown.
+    if (loadArchive_) loadFiles_.emplace_back(kind, ToPath(path));
+    if (!merger_) return {};
+    // A merging load keeps each frame for later, and decodes none now.
+    return [merger = merger_.get(), source = ToPath(path)](const ReceivedFrame& frame) {
         merger->Add(frame, source);
         return false;
     };
@@ -231,11 +229,16 @@ QString ArchiveMenu::AfterFiles() {
     QStringList problems;
     if (keepFrames_->isChecked() && !archive_ && !lastOpenProblem_.isEmpty())
         problems << lastOpenProblem_;
-    if (relay_) {
+    if (loadArchive_) {
         // The load is shown meanwhile; the status line says the outcome when it comes.
         pending_ = std::make_unique<PendingArchive>();
-        pending_->relay = std::move(relay_);
-        pending_->relay->Close(beforeArchiveCommit, [this] {
+        pending_->feeder = std::make_unique<ArchiveFeeder>(*loadArchive_,
+                                                           ArchiveFeeder::Options{true});
+        for (const auto& [kind, file] : loadFiles_)
+            pending_->feeder->AddFile(kind, file);
+        loadArchive_ = nullptr;
+        loadFiles_.clear();
+        pending_->feeder->Close(beforeArchiveCommit, [this] {
             QMetaObject::invokeMethod(
                 &window_, [this] { CollectArchive(SayFailure::InStatusLine); },
                 Qt::QueuedConnection);

@@ -10,11 +10,11 @@
 #include <optional>
 
 #include "archive/archive.h"
+#include "archive/archive_feeder.h"
 #include "archive/archive_load.h"
 #include "archive/live_archive.h"
 #include "archive/reception_merger.h"
 #include "telemetry/decoder_state.h"
-#include "ui/window/archive_relay.h"
 #include "ui/window/form1_layout.h"
 #include "ui/window/window_seams.h"
 
@@ -70,13 +70,13 @@ class ArchiveMenu {
   private:
     // A load's archive work that goes on after the load is shown.
     struct PendingArchive {
-        std::unique_ptr<ArchiveRelay> relay;
+        std::unique_ptr<ArchiveFeeder> feeder;
         QString loadStatus;  // the status line as the load left it
         bool shown = false;  // the load has set its status line
     };
     enum class SayFailure { InStatusLine, InMessage, OnStderr };
 
-    std::function<bool(const ReceivedFrame&)> HookFor(const QString& path);
+    std::function<bool(const ReceivedFrame&)> HookFor(CaptureKind kind, const QString& path);
     QString AfterFiles();
     void CollectArchive(SayFailure say);
     void ShowProvenance();
@@ -101,8 +101,9 @@ class ArchiveMenu {
     ArchiveLoadResult rangeLoad_;
     std::unique_ptr<ReceptionMerger> merged_;  // the receptions the shown merging load decoded
     RecordOrigins mergedOrigins_;
-    std::unique_ptr<ArchiveRelay> relay_;  // the running load's frames on their way
-    bool inLoad_ = false;                  // between a load's first file and its end
+    Archive* loadArchive_ = nullptr;  // the archive the running load's files go to, if any
+    std::vector<std::pair<CaptureKind, std::string>> loadFiles_;  // and those files
+    bool inLoad_ = false;  // between a load's first file and its end
     std::unique_ptr<PendingArchive> pending_;
     LiveView* live_ = nullptr;
     std::unique_ptr<LiveArchive> liveArchive_;

@@ -197,7 +197,7 @@ QString OpenCommands::LoadOne(const Item& item) {
     // Frames the archive hook holds back as copies still count as found.
     std::int64_t framesHeldBack = 0;
     if (frameHookFor) {
-        hooks.onFrame = [&framesHeldBack, hook = frameHookFor(item.path)](const ReceivedFrame& f) {
+        hooks.onFrame = [&framesHeldBack, hook = frameHookFor(*item.kind, item.path)](const ReceivedFrame& f) {
             const bool decode = !hook || hook(f);
             if (!decode) ++framesHeldBack;
             return decode;
@@ -207,7 +207,7 @@ QString OpenCommands::LoadOne(const Item& item) {
     LoadResult result;
     try {
         BusyCursor busy;
-        // The file is mapped and given back as it is read, not copied whole.
+        // The file is read in chunks or mapped and given back as it is read, not copied whole.
         result = StreamCaptureFile(state_, *item.kind, ToPath(item.path), hooks);
     } catch (const LoadAborted&) {
         return {};

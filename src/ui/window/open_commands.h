@@ -55,7 +55,8 @@ class OpenCommands {
 
     // The archive's part of a load: a frame hook per capture file, and a step after the files
     // that returns a problem for the status line (empty when none).
-    std::function<std::function<bool(const ReceivedFrame&)>(const QString& path)> frameHookFor;
+    std::function<std::function<bool(const ReceivedFrame&)>(CaptureKind kind, const QString& path)>
+        frameHookFor;
     std::function<QString()> afterFiles;
     // Told at the end of a load from files, once the status line shows how it went.
     std::function<void()> afterShown;
