@@ -64,7 +64,7 @@ bool ArchiveFeeder::Finish() {
 void ArchiveFeeder::Add(const File& file) {
     // The file is read as the load reads it, so each frame comes with the same reception time.
     // Its frames are added a batch at a time, so that their look-ups are fetched ahead.
-    FrameBatch<int> frames;
+    FrameBatch frames;
     std::vector<std::int64_t> hashes;
     auto add = [&] {
         hashes.clear();
@@ -82,7 +82,7 @@ void ArchiveFeeder::Add(const File& file) {
     scratch.Sink = &nothing;
     LoadHooks hooks;
     hooks.onFrame = [&](const ReceivedFrame& frame) {
-        frames.Add(frame, 0);
+        frames.Add(frame);
         if (frames.size() >= kBatch) add();
         return false;
     };

@@ -1,9 +1,10 @@
-// Received frames travelling between threads in batches: their bytes back to back in one buffer
-// with what each came with, so a batch costs one allocation (none when it is used again), not
-// one per frame.
+// Received frames held together for a while: their bytes back to back in one buffer with what
+// each came with, so a batch costs one allocation (none when it is used again), not one per
+// frame.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,24 +13,19 @@
 
 namespace nimbra {
 
-// `Source` says where a frame came from, as the batch's user names sources.
-template <typename Source>
 class FrameBatch {
   public:
-    void Add(const ReceivedFrame& frame, Source source) {
-        frames_.push_back(
-            {bytes_.size(), frame.bytes.size(), frame.timeMs, frame.timeSource, source});
+    void Add(const ReceivedFrame& frame) {
+        frames_.push_back({bytes_.size(), frame.bytes.size(), frame.timeMs, frame.timeSource});
         bytes_.append(frame.bytes);
     }
     std::size_t size() const { return frames_.size(); }
     bool empty() const { return frames_.empty(); }
-    std::size_t Bytes() const { return bytes_.size(); }
     // Frame i, valid until the batch changes.
     ReceivedFrame operator[](std::size_t i) const {
         const Pending& p = frames_[i];
         return {std::string_view(bytes_).substr(p.offset, p.size), p.timeMs, p.timeSource};
     }
-    Source SourceOf(std::size_t i) const { return frames_[i].source; }
     // Empty, keeping its memory for the next frames.
     void Clear() {
         bytes_.clear();
@@ -41,7 +37,6 @@ class FrameBatch {
         std::size_t offset, size;
         std::optional<std::int64_t> timeMs;
         TimeSource timeSource;
-        Source source;
     };
     std::string bytes_;
     std::vector<Pending> frames_;
