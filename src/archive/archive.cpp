@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "archive/batch_writer.h"
 #include "archive/duplicate_rule.h"
@@ -179,6 +180,14 @@ void Archive::Begin() {
     batch_ = std::make_unique<sql::Transaction>(db);
     Refresh();  // under the write lock: nobody adds batches now but us
     writer_->StartAfter(lastBatch_);
+    index_.Reserve(std::exchange(expected_, 0));
+}
+
+void Archive::ExpectFrames(std::size_t frames) {
+    if (batch_)
+        index_.Reserve(frames);
+    else
+        expected_ += frames;  // the index is built at the first frame
 }
 
 std::int64_t Archive::SourceId(const std::string& source) {

@@ -118,6 +118,9 @@ class Archive {
     AddOutcome Add(const ReceivedFrame& frame, const std::string& source, std::int64_t hash);
     bool Commit();
     const std::string& Error() const { return error_; }
+    // About `frames` more frames are on their way: the index makes room for them at once
+    // rather than growing step by step. Only a hint.
+    void ExpectFrames(std::size_t frames);
     // Names (by its FrameHash()) a frame that will be added a few frames later: the memory its
     // look-up needs is fetched while the frames before it are added. Only a hint; many frames
     // in a row gain.
@@ -166,6 +169,7 @@ class Archive {
     bool indexed_ = false;
     std::int64_t lastBatch_ = 0;  // the newest batch the index holds
     std::int64_t dataVersion_ = 0;
+    std::size_t expected_ = 0;  // frames announced before the index was built
     std::int64_t bytesBatch_ = -1;  // the stored batch whose bytes batchBytes_ holds
     std::string batchBytes_;
 };

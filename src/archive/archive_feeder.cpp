@@ -4,6 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "archive/frame_batch.h"
 #include "readers/streamed_load.h"
 #include "telemetry/load_sink.h"
@@ -62,6 +65,11 @@ bool ArchiveFeeder::Finish() {
 }
 
 void ArchiveFeeder::Add(const File& file) {
+    // A KISS frame with its time frame takes some 90 bytes of a capture, a text or SatNOGS line
+    // more: a guess on the low side only grows the index once more on the way.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file.path, ec);
+    if (!ec) archive_.ExpectFrames(size / (file.kind == CaptureKind::Kiss ? 64 : 256));
     // The file is read as the load reads it, so each frame comes with the same reception time.
     // Its frames are added a batch at a time, so that their look-ups are fetched ahead.
     FrameBatch frames;

@@ -2,6 +2,7 @@
 #include "archive/archive_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -13,9 +14,10 @@
 namespace nimbra {
 namespace {
 
-void Put(std::string& out, std::uint64_t value, int bytes) {
+// Little-endian fields, whatever the machine.
+void Put(char* at, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 std::uint64_t Get(const char* at, int bytes) {
@@ -23,6 +25,15 @@ std::uint64_t Get(const char* at, int bytes) {
     for (int i = 0; i < bytes; ++i)
         value |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
     return value;
+}
+
+std::uint64_t Get8(const char* at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t value;
+        std::memcpy(&value, at, 8);
+        return value;
+    }
+    return Get(at, 8);
 }
 
 std::uint64_t Mix(std::uint64_t h) {
@@ -38,15 +49,17 @@ std::uint64_t Mix(std::uint64_t h) {
 // Layout: time (8), hash or frame id (8), offset (4), source id (4), length (4), type (1),
 // time source (1), kind (1), has time (1).
 void BatchEntry::AppendTo(std::string& keys) const {
-    Put(keys, static_cast<std::uint64_t>(timeMs.value_or(0)), 8);
-    Put(keys, static_cast<std::uint64_t>(hashOrFrame), 8);
-    Put(keys, offset, 4);
-    Put(keys, sourceId, 4);
-    Put(keys, length, 4);
-    keys.push_back(static_cast<char>(type));
-    keys.push_back(static_cast<char>(timeSource));
-    keys.push_back(static_cast<char>(kind));
-    keys.push_back(timeMs ? 1 : 0);
+    char entry[kSize];
+    Put(entry, static_cast<std::uint64_t>(timeMs.value_or(0)), 8);
+    Put(entry + 8, static_cast<std::uint64_t>(hashOrFrame), 8);
+    Put(entry + 16, offset, 4);
+    Put(entry + 20, sourceId, 4);
+    Put(entry + 24, length, 4);
+    entry[28] = static_cast<char>(type);
+    entry[29] = static_cast<char>(timeSource);
+    entry[30] = static_cast<char>(kind);
+    entry[31] = timeMs ? 1 : 0;
+    keys.append(entry, kSize);
 }
 
 BatchEntry BatchEntry::Read(const char* at) {
@@ -68,7 +81,7 @@ std::int64_t FrameHash(std::string_view bytes) {
     std::uint64_t h = 0x9e3779b97f4a7c15ull ^ bytes.size();
     std::size_t i = 0;
     for (; i + 8 <= bytes.size(); i += 8)
-        h = (h ^ Mix(Get(bytes.data() + i, 8))) * 0x9e3779b97f4a7c15ull;
+        h = (h ^ Mix(Get8(bytes.data() + i))) * 0x9e3779b97f4a7c15ull;
     if (i < bytes.size())
         h = (h ^ Mix(Get(bytes.data() + i, static_cast<int>(bytes.size() - i)))) *
             0x9e3779b97f4a7c15ull;
