@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -86,7 +87,9 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
             // The log is copied into the file every 8 MiB while frames are added, so that
             // closing the archive has little left to copy; on a thread of its own, since each
             // copy waits for the disk twice.
-            a->checkpointer_ = std::make_unique<WalCheckpointer>(db, path);
+            const auto pageSize = db.QueryInt("PRAGMA page_size");
+            a->checkpointer_ = std::make_unique<WalCheckpointer>(
+                db, path, static_cast<int>(std::max<std::int64_t>(1, options.logLimitBytes / pageSize)));
         }
         if (options.maxBytes > 0) {
             const auto pages = options.maxBytes / db.QueryInt("PRAGMA page_size");

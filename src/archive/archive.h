@@ -94,6 +94,9 @@ class Archive {
         // commit and are then used again). More only takes fresh memory, which a load beside
         // the archive pays for too.
         std::int64_t cacheKiB = 2048;
+        // The write-ahead log's size while frames are added: at this much, adding waits for
+        // the log to be copied into the file, and then starts it afresh.
+        std::int64_t logLimitBytes = std::int64_t{64} << 20;
     };
     static std::unique_ptr<Archive> Open(const std::string& path, std::string& error,
                                          const Options& options);

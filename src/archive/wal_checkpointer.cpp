@@ -3,8 +3,9 @@
 
 namespace nimbra {
 
-WalCheckpointer::WalCheckpointer(sql::Database& writer, const std::string& path)
-    : writer_(writer), db_(path, SQLITE_OPEN_READWRITE) {
+WalCheckpointer::WalCheckpointer(sql::Database& writer, const std::string& path,
+                                 int pagesLimit)
+    : writer_(writer), db_(path, SQLITE_OPEN_READWRITE), pagesLimit_(pagesLimit) {
     // NORMAL: the log is synced before it is copied and the file after, as on the writer.
     db_.Exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;");
     thread_ = std::thread([this] { Run(); });
@@ -23,12 +24,14 @@ WalCheckpointer::~WalCheckpointer() {
 
 int WalCheckpointer::OnCommit(void* self, sqlite3*, const char*, int pagesInLog) {
     auto* c = static_cast<WalCheckpointer*>(self);
-    if (pagesInLog >= kPagesBetween) {
-        {
-            std::lock_guard lock(c->mutex_);
-            c->pending_ = true;
-        }
-        c->wake_.notify_one();
+    if (pagesInLog < kPagesBetween) return SQLITE_OK;
+    std::unique_lock lock(c->mutex_);
+    c->pending_ = true;
+    c->wake_.notify_one();
+    if (pagesInLog >= c->pagesLimit_) {
+        // A checkpoint under way may have started before this commit: the next one copies it.
+        const std::uint64_t wanted = c->started_ + 1;
+        c->copied_.wait(lock, [c, wanted] { return c->finished_ >= wanted; });
     }
     return SQLITE_OK;
 }
@@ -39,12 +42,15 @@ void WalCheckpointer::Run() {
         wake_.wait(lock, [this] { return pending_ || stop_; });
         if (stop_) return;
         pending_ = false;
+        const std::uint64_t number = ++started_;
         lock.unlock();
         // Passive: copies what no reader still needs and never waits for a lock. A failure (a
         // full disk, say) leaves the frames safe in the log for a later checkpoint.
         sqlite3_wal_checkpoint_v2(db_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
                                   nullptr);
         lock.lock();
+        finished_ = number;
+        copied_.notify_all();
     }
 }
 

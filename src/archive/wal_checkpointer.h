@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,8 +16,11 @@ class WalCheckpointer {
   public:
     // Watches `writer` (an archive in WAL mode, open for writing): once a commit leaves
     // kPagesBetween pages or more in the log, they are copied on the checkpointer's thread.
-    // It takes the place of SQLite's automatic checkpoints on `writer`.
-    WalCheckpointer(sql::Database& writer, const std::string& path);
+    // It takes the place of SQLite's automatic checkpoints on `writer`. While the writer goes
+    // on, the log cannot start again from its beginning and grows; a commit that leaves it at
+    // `pagesLimit` pages or more waits for a copy of everything, so that the writer's next
+    // transaction starts the log afresh.
+    WalCheckpointer(sql::Database& writer, const std::string& path, int pagesLimit);
     // Lets a checkpoint under way end. What is left in the log is copied when the writer's
     // connection closes.
     ~WalCheckpointer();
@@ -32,8 +36,10 @@ class WalCheckpointer {
     sql::Database& writer_;
     sql::Database db_;
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable wake_, copied_;
+    int pagesLimit_;
     bool pending_ = false, stop_ = false;
+    std::uint64_t started_ = 0, finished_ = 0;  // checkpoints, counted
     std::thread thread_;
 };
 

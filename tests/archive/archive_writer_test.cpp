@@ -2,6 +2,7 @@
 // frames a load reads, and the log is copied into the file while frames are added.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -98,27 +99,34 @@ TEST(ArchiveFeeder, TheWriterReadsTheFilesAsTheLoadReadsThem) {
     }
 }
 
-TEST(Archive, TheLogIsCopiedIntoTheFileWhileFramesAreAdded) {
+TEST(Archive, TheLogIsCopiedIntoTheFileWhileFramesAreAddedAndStaysBounded) {
     TempDir dir;
     const std::string path = dir / "a.sqlite";
     std::string error;
-    auto a = Archive::Open(path, error);
+    Archive::Options options;
+    options.logLimitBytes = std::int64_t{8} << 20;
+    auto a = Archive::Open(path, error, options);
     ASSERT_TRUE(a) << error;
-    // Some 12 MiB of frames in several commits: more than one checkpoint's worth of log.
-    constexpr int kFrames = 60'000;
+    // Some 30 MiB of frames in commits of 2 MiB: the log is copied as they come, and never
+    // grows far past its limit however far the copies lag behind.
+    constexpr int kFrames = 150'000;
+    std::uintmax_t largestLog = 0;
     for (int i = 0; i < kFrames; ++i) {
         ASSERT_EQ(a->Add(At(FrameOf(200, i), kDay + i * 1000LL), "station-a.kss"),
                   AddOutcome::New);
         if (i % 10'000 == 9'999) {
             ASSERT_TRUE(a->Commit()) << a->Error();
+            std::error_code ec;
+            largestLog = std::max(largestLog, std::filesystem::file_size(path + "-wal", ec));
         }
     }
-    // The copies happen on a thread of their own: the file grows while the archive is open.
+    EXPECT_LE(largestLog, std::uintmax_t{12} << 20);
+    // The copies happen on a thread of their own: the file has grown while the archive is open.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::filesystem::file_size(path) < (std::uintmax_t{8} << 20) &&
+    while (std::filesystem::file_size(path) < (std::uintmax_t{16} << 20) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_GE(std::filesystem::file_size(path), std::uintmax_t{8} << 20);
+    EXPECT_GE(std::filesystem::file_size(path), std::uintmax_t{16} << 20);
 
     a.reset();  // closing copies the rest and removes the log
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
