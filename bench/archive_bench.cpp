@@ -1,6 +1,7 @@
 // The station archive: adding frames (mixed kinds, a third of them copies from a second
 // station) at several sizes, the file's size against the raw frame bytes, loading a range
-// through the decoders, and what --archive adds to a nimbra-cli load.
+// through the decoders, and what --archive adds to a nimbra-cli load (into a fresh archive, and
+// a pass into the largest one).
 // Usage: archive_bench [FRAMES]   (default 1,000,000 for the largest size)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -153,29 +154,43 @@ int main(int argc, char** argv) {
             cli.wall, n / cli.wall, cli.cpu, n / cli.cpu);
     }
 
-    // A load with and without --archive (a fresh archive each time), median of three.
-    const long loadFrames = largest / 2;
-    const auto capture = nimbra::gen::GenerateCapture(nimbra::CaptureKind::Kiss, loadFrames, 5);
-    const std::string kss = dir + "/load.kss";
-    nimbra::WriteFileAtomically(kss, capture.bytes);
-    auto median = [&](bool withArchive) {
-        std::vector<Timing> t;
-        for (int i = 0; i < 3; ++i) {
-            std::filesystem::remove(dir + "/load.sqlite");
-            std::filesystem::remove(dir + "/load.sqlite-wal");
-            t.push_back(RunCli((withArchive ? "--archive '" + dir + "/load.sqlite' " : "") +
-                               "--images '" + dir + "/img' '" + kss + "'"));
+    // Loads with and without --archive taking turns, medians of five: a large load into a fresh
+    // archive, and a pass-sized load into the largest archive (whose index is built first).
+    auto compare = [&](const std::string& what, long frames, const std::string& startFrom) {
+        const auto capture = nimbra::gen::GenerateCapture(nimbra::CaptureKind::Kiss, frames, 5);
+        const std::string kss = dir + "/load.kss", db = dir + "/load.sqlite";
+        nimbra::WriteFileAtomically(kss, capture.bytes);
+        auto load = [&](bool withArchive) {
+            std::filesystem::remove_all(dir + "/img");
+            std::filesystem::remove(db);
+            std::filesystem::remove(db + "-wal");
+            if (withArchive && !startFrom.empty()) std::filesystem::copy_file(startFrom, db);
+            return RunCli((withArchive ? "--archive '" + db + "' " : "") + "--images '" + dir +
+                          "/img' '" + kss + "'");
+        };
+        load(false);  // warm-up
+        std::vector<Timing> plain, archived;
+        for (int i = 0; i < 5; ++i) {
+            plain.push_back(load(false));
+            archived.push_back(load(true));
         }
-        std::sort(t.begin(), t.end(), [](auto& a, auto& b) { return a.wall < b.wall; });
-        return t[1];
+        auto median = [](std::vector<Timing> t) {
+            std::sort(t.begin(), t.end(), [](auto& a, auto& b) { return a.wall < b.wall; });
+            return t[t.size() / 2];
+        };
+        const Timing p = median(plain), a = median(archived);
+        std::printf(
+            "%s: %.3f s wall, %.3f s cpu; with --archive %.3f s wall (%+.0f %%), %.3f s cpu "
+            "(%+.0f %%)\n",
+            what.c_str(), p.wall, p.cpu, a.wall, (a.wall / p.wall - 1) * 100, a.cpu,
+            (a.cpu / p.cpu - 1) * 100);
     };
-    median(false);  // warm-up
-    const Timing plain = median(false), archived = median(true);
-    std::printf(
-        "\nnimbra-cli load of %ld KISS frames: %.3f s wall, %.3f s cpu; with --archive "
-        "%.3f s wall (%+.0f %%), %.3f s cpu (%+.0f %%)\n",
-        loadFrames, plain.wall, plain.cpu, archived.wall, (archived.wall / plain.wall - 1) * 100,
-        archived.cpu, (archived.cpu / plain.cpu - 1) * 100);
+    std::printf("\n");
+    compare("nimbra-cli load of " + std::to_string(largest / 2) + " KISS frames, fresh archive",
+            largest / 2, "");
+    compare("nimbra-cli load of " + std::to_string(largest / 20) + " KISS frames into the " +
+                std::to_string(largest) + "-frame archive",
+            largest / 20, dir + "/add.sqlite");
     std::filesystem::remove_all(dir);
     return 0;
 }
