@@ -89,7 +89,8 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
             // copy waits for the disk twice.
             const auto pageSize = db.QueryInt("PRAGMA page_size");
             a->checkpointer_ = std::make_unique<WalCheckpointer>(
-                db, path, static_cast<int>(std::max<std::int64_t>(1, options.logLimitBytes / pageSize)));
+                db, path,
+                static_cast<int>(std::max<std::int64_t>(1, options.logLimitBytes / pageSize)));
         }
         if (options.maxBytes > 0) {
             const auto pages = options.maxBytes / db.QueryInt("PRAGMA page_size");

@@ -172,7 +172,7 @@ class Archive {
     bool indexed_ = false;
     std::int64_t lastBatch_ = 0;  // the newest batch the index holds
     std::int64_t dataVersion_ = 0;
-    std::size_t expected_ = 0;  // frames announced before the index was built
+    std::size_t expected_ = 0;      // frames announced before the index was built
     std::int64_t bytesBatch_ = -1;  // the stored batch whose bytes batchBytes_ holds
     std::string batchBytes_;
 };

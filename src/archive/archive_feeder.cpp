@@ -17,13 +17,6 @@ namespace {
 constexpr std::size_t kBatch = 4096;  // frames hashed together, their look-ups fetched ahead
 constexpr int kBackgroundNice = 19;
 
-// The writer's reading of a file decodes nothing and keeps no log.
-class NothingKept final : public LoadSink {
-  public:
-    void Record(Group, const TelemetryRecord&) override {}
-    void Log(std::string& pending) override { pending.clear(); }
-};
-
 }  // namespace
 
 ArchiveFeeder::ArchiveFeeder(Archive& archive, Options options) : archive_(archive) {
@@ -85,8 +78,8 @@ void ArchiveFeeder::Add(const File& file) {
         }
         frames.Clear();
     };
-    DecoderState scratch;
-    NothingKept nothing;
+    DecoderState scratch;  // nothing is decoded, and no log kept
+    DiscardingSink nothing;
     scratch.Sink = &nothing;
     LoadHooks hooks;
     hooks.onFrame = [&](const ReceivedFrame& frame) {

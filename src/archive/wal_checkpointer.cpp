@@ -3,8 +3,7 @@
 
 namespace nimbra {
 
-WalCheckpointer::WalCheckpointer(sql::Database& writer, const std::string& path,
-                                 int pagesLimit)
+WalCheckpointer::WalCheckpointer(sql::Database& writer, const std::string& path, int pagesLimit)
     : writer_(writer), db_(path, SQLITE_OPEN_READWRITE), pagesLimit_(pagesLimit) {
     // NORMAL: the log is synced before it is copied and the file after, as on the writer.
     db_.Exec("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;");

@@ -63,8 +63,8 @@ class KissStream {
     std::string pending_;    // raw bytes of the unfinished frame
     bool skipping_ = false;  // an over-long frame is being dropped up to its FEND
     std::string unescaped_;
-    std::string timeFrame_;  // the last time frame, unescaped
-    bool haveTime_ = false;  // a time frame came since the previous data frame
+    std::string timeFrame_;     // the last time frame, unescaped
+    bool haveTime_ = false;     // a time frame came since the previous data frame
     bool timeTextDue_ = false;  // the last time frame's text is not in the state yet
     std::int64_t arrival_ = 0;
 };

@@ -48,8 +48,7 @@ std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame) {
         timeFrame.substr(payload ? 1 : 0, std::min<std::size_t>(payload, 19)));
 }
 
-KissCaptureReader::KissCaptureReader(DecoderState& s, const LoadHooks& hooks,
-                                     std::size_t sizeHint)
+KissCaptureReader::KissCaptureReader(DecoderState& s, const LoadHooks& hooks, std::size_t sizeHint)
     : state_(s) {
     ReserveLog(s, sizeHint * 3 + sizeHint / 8 + 64);
     // The last time frame of the file stays in force for the frames after it; before the first

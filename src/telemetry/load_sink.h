@@ -20,6 +20,13 @@ class LoadSink {
     virtual void Log(std::string& pending) = 0;
 };
 
+// For a reading that keeps nothing: records and log are dropped as they come.
+class DiscardingSink final : public LoadSink {
+  public:
+    void Record(Group, const TelemetryRecord&) override {}
+    void Log(std::string& pending) override { pending.clear(); }
+};
+
 // With a sink the frame log is handed over whenever it holds this much.
 inline constexpr std::size_t kLogPiece = std::size_t{1} << 20;
 

@@ -18,12 +18,6 @@
 namespace nimbra::test {
 namespace {
 
-class NothingKeptForTest final : public LoadSink {
-  public:
-    void Record(Group, const TelemetryRecord&) override {}
-    void Log(std::string& pending) override { pending.clear(); }
-};
-
 struct Added {
     std::vector<StoredFrame> frames;
     std::vector<SourceCount> sources;
@@ -44,7 +38,7 @@ Added AddAsTheLoadSeesThem(const std::string& archive, const std::vector<std::st
     AddCounts counts;
     for (const std::string& file : files) {
         DecoderState load;
-        NothingKeptForTest sink;
+        DiscardingSink sink;
         load.Sink = &sink;
         LoadHooks hooks;
         hooks.onFrame = [&](const ReceivedFrame& frame) {
@@ -112,8 +106,7 @@ TEST(Archive, TheLogIsCopiedIntoTheFileWhileFramesAreAddedAndStaysBounded) {
     constexpr int kFrames = 150'000;
     std::uintmax_t largestLog = 0;
     for (int i = 0; i < kFrames; ++i) {
-        ASSERT_EQ(a->Add(At(FrameOf(200, i), kDay + i * 1000LL), "station-a.kss"),
-                  AddOutcome::New);
+        ASSERT_EQ(a->Add(At(FrameOf(200, i), kDay + i * 1000LL), "station-a.kss"), AddOutcome::New);
         if (i % 10'000 == 9'999) {
             ASSERT_TRUE(a->Commit()) << a->Error();
             std::error_code ec;

@@ -199,7 +199,7 @@ Archive* ArchiveMenu::Opened(QString& problem) {
 }
 
 std::function<bool(const ReceivedFrame&)> ArchiveMenu::HookFor(CaptureKind kind,
-                                                              const QString& path) {
+                                                               const QString& path) {
     const bool keep = keepFrames_->isChecked(), merge = mergeDuplicates_->isChecked();
     if (!keep && !merge) return {};
     if (!inLoad_) {
@@ -232,8 +232,8 @@ QString ArchiveMenu::AfterFiles() {
     if (loadArchive_) {
         // The load is shown meanwhile; the status line says the outcome when it comes.
         pending_ = std::make_unique<PendingArchive>();
-        pending_->feeder = std::make_unique<ArchiveFeeder>(*loadArchive_,
-                                                           ArchiveFeeder::Options{true});
+        pending_->feeder =
+            std::make_unique<ArchiveFeeder>(*loadArchive_, ArchiveFeeder::Options{true});
         for (const auto& [kind, file] : loadFiles_)
             pending_->feeder->AddFile(kind, file);
         loadArchive_ = nullptr;

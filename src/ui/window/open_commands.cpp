@@ -197,7 +197,8 @@ QString OpenCommands::LoadOne(const Item& item) {
     // Frames the archive hook holds back as copies still count as found.
     std::int64_t framesHeldBack = 0;
     if (frameHookFor) {
-        hooks.onFrame = [&framesHeldBack, hook = frameHookFor(*item.kind, item.path)](const ReceivedFrame& f) {
+        hooks.onFrame = [&framesHeldBack,
+                         hook = frameHookFor(*item.kind, item.path)](const ReceivedFrame& f) {
             const bool decode = !hook || hook(f);
             if (!decode) ++framesHeldBack;
             return decode;
