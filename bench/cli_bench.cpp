@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     }
     if (huge) {
         // 1 GiB of random bytes read as a KISS capture: it must load without a crash, in
-        // little memory (the file is mapped and given back as it is read).
+        // little memory (the file is read in chunks).
         const std::string file = dir + "/huge.kss";
         std::FILE* out = std::fopen(file.c_str(), "wb");
         std::vector<char> block(1 << 20);

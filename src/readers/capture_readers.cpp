@@ -48,7 +48,7 @@ const char* KindName(CaptureKind kind) {
     return "";
 }
 
-// Every file load reads its file one way: mapped, and given back as it is read.
+// Every file load reads its file one way, through StreamCaptureFile.
 LoadResult LoadKissFile(DecoderState& state, const std::string& path, const LoadHooks& hooks) {
     return StreamCaptureFile(state, CaptureKind::Kiss, path, hooks);
 }
