@@ -56,10 +56,27 @@ class KissCaptureReader {
     // `sizeHint`: the capture's size, when known, to reserve the frame log.
     KissCaptureReader(DecoderState& state, const LoadHooks& hooks, std::size_t sizeHint);
     void Feed(std::string_view chunk);
+    void Finish() {}  // bytes after the last FEND are an unterminated frame: dropped
 
   private:
     DecoderState& state_;
-    KissStream stream_;  // bytes after the last FEND are an unterminated frame: dropped
+    KissStream stream_;
+};
+
+// A gr-satellites text dump read in chunks of any size, split anywhere, exactly as
+// ReadTextBytes reads the whole.
+class TextCaptureReader {
+  public:
+    TextCaptureReader(DecoderState& state, const LoadHooks& hooks, std::size_t sizeHint);
+    void Feed(std::string_view chunk);  // a line cut by the chunk's end waits for the next one
+    void Finish();                      // the end of the file: the last piece is a line too
+
+  private:
+    void Line(std::string_view line);
+
+    DecoderState& state_;
+    const LoadHooks& hooks_;
+    std::string partial_;
 };
 
 LoadResult LoadCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,

@@ -1,6 +1,5 @@
-// KISS files are read in chunks. The text and SatNOGS readers walk their mapped files forward
-// and backward; the progress hook says how far they are, and everything behind that point is
-// released.
+// KISS and text files are read forward in chunks. The SatNOGS reader walks its mapped file
+// backward; the progress hook says how far it is, and everything behind that point is released.
 #include "readers/streamed_load.h"
 
 #include <algorithm>
@@ -13,20 +12,22 @@ namespace nimbra {
 
 namespace {
 
-// A KISS capture is read in chunks into one buffer: no mapping, and nothing to give back.
-LoadResult StreamKissFile(DecoderState& state, const std::string& path, const LoadHooks& hooks) {
+// A capture read forward in chunks into one buffer: no mapping, and nothing to give back.
+template <typename Reader>
+LoadResult StreamInChunks(DecoderState& state, const std::string& path, const LoadHooks& hooks) {
     ChunkedFile file;
     FileResult opened = file.Open(path);
     if (!opened.ok) return {false, opened.error};
     state.BeginSource(path);
     try {
-        KissCaptureReader reader(state, hooks, file.Size());
+        Reader reader(state, hooks, file.Size());
         std::size_t done = 0;
         for (std::string_view chunk; !(chunk = file.Next()).empty();) {
             reader.Feed(chunk);
             done += chunk.size();
             if (hooks.onProgress) hooks.onProgress(done, std::max(done, file.Size()));
         }
+        reader.Finish();
     } catch (const std::bad_alloc&) {
         return {false, "not enough memory to read it all"};
     }
@@ -34,11 +35,9 @@ LoadResult StreamKissFile(DecoderState& state, const std::string& path, const Lo
     return {};
 }
 
-}  // namespace
-
-LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
-                             LoadHooks hooks) {
-    if (kind == CaptureKind::Kiss) return StreamKissFile(state, path, hooks);
+// A SatNOGS export is mapped: the reader first finds every line, touching the whole file, then
+// handles the lines from the last one. All is released once, then what lies behind as it goes.
+LoadResult StreamSatnogsFile(DecoderState& state, const std::string& path, LoadHooks hooks) {
     MappedFile file;
     FileResult opened = file.Open(path);
     if (!opened.ok) return {false, opened.error};
@@ -48,41 +47,37 @@ LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::s
     // The caller's own progress hooks still run, after the release.
     auto progress = std::move(hooks.onProgress);
     auto csvLine = std::move(hooks.onCsvLine);
-    if (kind == CaptureKind::Satnogs) {
-        // The reader first finds every line, touching the whole file, then handles the lines
-        // from the last one: all is released once, then what lies behind as it goes.
-        hooks.onCsvLine = [&file, csvLine, size = bytes.size(), first = true](
-                              std::int64_t line) mutable {
-            if (first) file.Release(0, size);
-            first = false;
-            if (csvLine) csvLine(line);
-        };
-        hooks.onProgress = [&file, progress](std::size_t left, std::size_t total) {
-            file.Release(total - left, total);
-            if (progress) progress(left, total);
-        };
-    } else {
-        hooks.onProgress = [&file, progress](std::size_t done, std::size_t total) {
-            file.Release(0, done);
-            if (progress) progress(done, total);
-        };
-    }
+    hooks.onCsvLine = [&file, csvLine, size = bytes.size(), first = true](
+                          std::int64_t line) mutable {
+        if (first) file.Release(0, size);
+        first = false;
+        if (csvLine) csvLine(line);
+    };
+    hooks.onProgress = [&file, progress](std::size_t left, std::size_t total) {
+        file.Release(total - left, total);
+        if (progress) progress(left, total);
+    };
     try {
-        switch (kind) {
-            case CaptureKind::Kiss:
-                ReadKissBytes(state, bytes, hooks);
-                break;
-            case CaptureKind::Text:
-                ReadTextBytes(state, bytes, hooks);
-                break;
-            case CaptureKind::Satnogs:
-                ReadSatnogsBytes(state, bytes, hooks);
-                break;
-        }
+        ReadSatnogsBytes(state, bytes, hooks);
     } catch (const std::bad_alloc&) {
         return {false, "not enough memory to read it all"};
     }
     return {};
+}
+
+}  // namespace
+
+LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
+                             LoadHooks hooks) {
+    switch (kind) {
+        case CaptureKind::Kiss:
+            return StreamInChunks<KissCaptureReader>(state, path, hooks);
+        case CaptureKind::Text:
+            return StreamInChunks<TextCaptureReader>(state, path, hooks);
+        case CaptureKind::Satnogs:
+            break;
+    }
+    return StreamSatnogsFile(state, path, std::move(hooks));
 }
 
 }  // namespace nimbra

@@ -1,6 +1,6 @@
-// Reading a capture file for a streamed load: a KISS file is read in chunks, the others are
-// mapped, not copied, with the part already read given back as the reader moves on, so memory
-// does not grow with the file.
+// Reading a capture file for a streamed load: KISS and text files are read in chunks, a SatNOGS
+// export is mapped, not copied, with the part already read given back as the reader moves on,
+// so memory does not grow with the file.
 #pragma once
 
 #include <string>

@@ -117,33 +117,58 @@ void EndFrame(DecoderState& s, const LoadHooks& hooks) {
 
 }  // namespace
 
-void ReadTextBytes(DecoderState& s, std::string_view text, const LoadHooks& hooks) {
-    ReserveLog(s, text.size() + 64);
-    std::size_t start = 0, sinceProgress = 0;
+TextCaptureReader::TextCaptureReader(DecoderState& s, const LoadHooks& hooks,
+                                     std::size_t sizeHint)
+    : state_(s), hooks_(hooks) {
+    ReserveLog(s, sizeHint + 64);
     s.SetReception(std::nullopt, TimeSource::None);  // until the file's first time line
-    for (bool last = false; !last;) {
-        const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
-        std::size_t end =
-            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
-        last = lf == nullptr;  // the piece after the last LF is handled as well
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+}
 
-        if (line.find("pdu_length") != std::string_view::npos ||
-            line.find("pdu length") != std::string_view::npos)
-            ReadLengthLine(s, line);
-        if (line.size() >= 14 && line[0] == '2' && line[1] == '0' && line[13] == ':') {
-            s.FrameTime.assign(line.substr(0, 19));
-            s.SetReception(ParseDateTimeMillis(s.FrameTime), TimeSource::TextTimeLine);
+void TextCaptureReader::Feed(std::string_view chunk) {
+    for (;;) {
+        const void* lf = std::memchr(chunk.data(), '\n', chunk.size());
+        if (!lf) break;
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(lf) - chunk.data());
+        if (partial_.empty()) {
+            Line(chunk.substr(0, end));
+        } else {  // a line the previous chunk began
+            partial_.append(chunk.substr(0, end));
+            Line(partial_);
+            partial_.clear();
         }
-        if (line.size() >= 2 && line[0] == '0' && line[1] == '0') ReadHexLine(s, line);
-        if (line.find(kEndMark) != std::string_view::npos) EndFrame(s, hooks);
-
-        if (hooks.onProgress && (sinceProgress += line.size()) >= (1u << 20)) {
-            sinceProgress = 0;
-            hooks.onProgress(std::min(start, text.size()), text.size());
-        }
+        chunk.remove_prefix(end + 1);
     }
+    partial_.append(chunk);
+}
+
+void TextCaptureReader::Finish() {
+    Line(partial_);  // the piece after the last LF is handled as well
+    partial_.clear();
+}
+
+void TextCaptureReader::Line(std::string_view line) {
+    DecoderState& s = state_;
+    if (line.find("pdu_length") != std::string_view::npos ||
+        line.find("pdu length") != std::string_view::npos)
+        ReadLengthLine(s, line);
+    if (line.size() >= 14 && line[0] == '2' && line[1] == '0' && line[13] == ':') {
+        s.FrameTime.assign(line.substr(0, 19));
+        s.SetReception(ParseDateTimeMillis(s.FrameTime), TimeSource::TextTimeLine);
+    }
+    if (line.size() >= 2 && line[0] == '0' && line[1] == '0') ReadHexLine(s, line);
+    if (line.find(kEndMark) != std::string_view::npos) EndFrame(s, hooks_);
+}
+
+void ReadTextBytes(DecoderState& s, std::string_view text, const LoadHooks& hooks) {
+    TextCaptureReader reader(s, hooks, text.size());
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    for (std::size_t done = 0; done < text.size();) {
+        const std::size_t n = std::min(kSlice, text.size() - done);
+        reader.Feed(text.substr(done, n));
+        done += n;
+        if (hooks.onProgress) hooks.onProgress(done, text.size());
+    }
+    reader.Finish();
 }
 
 }  // namespace nimbra

@@ -150,5 +150,41 @@ TEST(TextReader, EmptyFileAndTimeLines) {
     EXPECT_EQ(s.BeaconRecords.Find(2)->Time, "2021-02-03 04:05:06");
 }
 
+// What a read leaves behind that tells two reads apart: counts, times, values and the log.
+std::string Outcome(const DecoderState& s) {
+    std::string out =
+        std::to_string(CountOf(s.BeaconCount)) + " " + std::to_string(CountOf(s.WodCount)) + "\n";
+    for (std::int64_t n = 1; n <= s.BeaconCount; ++n) {
+        const TelemetryRecord& r = *s.BeaconRecords.Find(n);
+        out += std::string(std::string_view(r.Time)) + " " +
+               std::to_string(r.Received().value_or(-1));
+        for (int p = r.Value.First(); p < r.Value.First() + r.Value.Count(); ++p)
+            out += " " + std::to_string(r.Value[static_cast<std::size_t>(p)]);
+        out += "\n";
+    }
+    return out + s.FrameLog;
+}
+
+TEST(TextReader, ChunksSplitAnywhereReadAsTheWhole) {
+    std::string frame = Beacon();
+    const std::string dump = CrLf("2020-09-13 12:26:40\n" + Pdu38(frame)) + "junk line\n" +
+                             "2020-09-13 12:27:10.5 UTC\n" + Pdu38(frame, "38") +
+                             Pdu38(frame.substr(0, 20)) + "0000: 01 02";  // no LF at the end
+    DecoderState whole;
+    whole.ResetCounters();
+    ReadTextBytes(whole, dump);
+    ASSERT_EQ(whole.BeaconCount, 2);
+    for (std::size_t cut = 0; cut <= dump.size(); ++cut) {
+        DecoderState s;
+        s.ResetCounters();
+        TextCaptureReader reader(s, {}, dump.size());
+        reader.Feed(std::string_view(dump).substr(0, cut));
+        for (std::size_t at = cut; at < dump.size(); at += 7)  // the rest in small pieces
+            reader.Feed(std::string_view(dump).substr(at, 7));
+        reader.Finish();
+        ASSERT_EQ(Outcome(s), Outcome(whole)) << "cut at " << cut;
+    }
+}
+
 }  // namespace
 }  // namespace nimbra
