@@ -47,8 +47,8 @@ LoadResult StreamSatnogsFile(DecoderState& state, const std::string& path, LoadH
     // The caller's own progress hooks still run, after the release.
     auto progress = std::move(hooks.onProgress);
     auto csvLine = std::move(hooks.onCsvLine);
-    hooks.onCsvLine = [&file, csvLine, size = bytes.size(), first = true](
-                          std::int64_t line) mutable {
+    hooks.onCsvLine = [&file, csvLine, size = bytes.size(),
+                       first = true](std::int64_t line) mutable {
         if (first) file.Release(0, size);
         first = false;
         if (csvLine) csvLine(line);

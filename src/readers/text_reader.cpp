@@ -117,8 +117,7 @@ void EndFrame(DecoderState& s, const LoadHooks& hooks) {
 
 }  // namespace
 
-TextCaptureReader::TextCaptureReader(DecoderState& s, const LoadHooks& hooks,
-                                     std::size_t sizeHint)
+TextCaptureReader::TextCaptureReader(DecoderState& s, const LoadHooks& hooks, std::size_t sizeHint)
     : state_(s), hooks_(hooks) {
     ReserveLog(s, sizeHint + 64);
     s.SetReception(std::nullopt, TimeSource::None);  // until the file's first time line

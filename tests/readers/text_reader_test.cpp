@@ -156,8 +156,8 @@ std::string Outcome(const DecoderState& s) {
         std::to_string(CountOf(s.BeaconCount)) + " " + std::to_string(CountOf(s.WodCount)) + "\n";
     for (std::int64_t n = 1; n <= s.BeaconCount; ++n) {
         const TelemetryRecord& r = *s.BeaconRecords.Find(n);
-        out += std::string(std::string_view(r.Time)) + " " +
-               std::to_string(r.Received().value_or(-1));
+        out +=
+            std::string(std::string_view(r.Time)) + " " + std::to_string(r.Received().value_or(-1));
         for (int p = r.Value.First(); p < r.Value.First() + r.Value.Count(); ++p)
             out += " " + std::to_string(r.Value[static_cast<std::size_t>(p)]);
         out += "\n";
