@@ -50,7 +50,8 @@ void ReadTextBytes(DecoderState& state, std::string_view bytes, const LoadHooks&
 void ReadSatnogsBytes(DecoderState& state, std::string_view bytes, const LoadHooks& hooks = {});
 
 // A KISS capture read in chunks of any size, split anywhere, exactly as ReadKissBytes reads the
-// whole (a file read piece by piece, without holding it).
+// whole (a file read piece by piece, without holding it). Each reader keeps its own copy of the
+// hooks.
 class KissCaptureReader {
   public:
     // `sizeHint`: the capture's size, when known, to reserve the frame log.
@@ -75,7 +76,7 @@ class TextCaptureReader {
     void Line(std::string_view line);
 
     DecoderState& state_;
-    const LoadHooks& hooks_;
+    LoadHooks hooks_;
     std::string partial_;
 };
 

@@ -55,8 +55,8 @@ KissCaptureReader::KissCaptureReader(DecoderState& s, const LoadHooks& hooks, st
     // one, the frames have no reception time.
     s.SetReception(std::nullopt, TimeSource::None);
     if (hooks.onFrame) {
-        stream_.beforeDecode = [&hooks, &s](const KissFrame& f) {
-            return hooks.onFrame({f.frame.substr(1), s.FrameMillis, s.FrameTimeSource});
+        stream_.beforeDecode = [onFrame = hooks.onFrame, &s](const KissFrame& f) {
+            return onFrame({f.frame.substr(1), s.FrameMillis, s.FrameTimeSource});
         };
     }
 }
