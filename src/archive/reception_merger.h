@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "readers/received_frame.h"
@@ -26,6 +28,14 @@ class ReceptionMerger {
   public:
     // Takes one copy; true when it starts a new reception, false for a duplicate.
     bool Add(const ReceivedFrame& frame, std::string_view source);
+    // The readers' onFrame hook for a file of a merging load: each frame is kept here, and none
+    // decoded now.
+    std::function<bool(const ReceivedFrame&)> HookFor(std::string source) {
+        return [this, source = std::move(source)](const ReceivedFrame& frame) {
+            Add(frame, source);
+            return false;
+        };
+    }
 
     std::size_t Duplicates() const { return duplicates_; }
     const std::deque<Reception>& Receptions() const { return receptions_; }

@@ -37,13 +37,8 @@ LoadHooks ArchiveCommand::HooksFor(CaptureKind kind, const std::string& file) {
     // The archive reads the file again on its own thread, beside the load.
     if (feeder_) feeder_->AddFile(kind, file);
     LoadHooks hooks;
-    if (options_.archive.dedup) {
-        // A merging load collects its frames here, to decode each reception once at the end.
-        hooks.onFrame = [this, file](const ReceivedFrame& frame) {
-            merger_.Add(frame, file);
-            return false;
-        };
-    }
+    // A merging load collects its frames, to decode each reception once at the end.
+    if (options_.archive.dedup) hooks.onFrame = merger_.HookFor(file);
     return hooks;
 }
 

@@ -212,11 +212,7 @@ std::function<bool(const ReceivedFrame&)> ArchiveMenu::HookFor(CaptureKind kind,
     // The archive reads the file again once the load is shown.
     if (loadArchive_) loadFiles_.emplace_back(kind, ToPath(path));
     if (!merger_) return {};
-    // A merging load keeps each frame for later, and decodes none now.
-    return [merger = merger_.get(), source = ToPath(path)](const ReceivedFrame& frame) {
-        merger->Add(frame, source);
-        return false;
-    };
+    return merger_->HookFor(ToPath(path));
 }
 
 QString ArchiveMenu::AfterFiles() {
