@@ -12,40 +12,40 @@
 namespace nimbra {
 namespace {
 
-bool AllPrintableAscii(const std::uint8_t* p, std::size_t n) {
-    return std::all_of(p, p + n, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+// A time frame's payload (after the command byte).
+std::string_view PayloadOf(std::string_view timeFrame) {
+    return timeFrame.empty() ? timeFrame : timeFrame.substr(1);
+}
+
+// gr-satellites writes the reception time as 8 bytes of big-endian milliseconds since 1970
+// (UTC). Eight printable characters are still read as text, as older writers send it: no value.
+std::optional<std::uint64_t> BinaryMillis(std::string_view payload) {
+    const auto printable = [](char c) { return c >= 0x20 && c <= 0x7E; };
+    if (payload.size() != 8 || std::all_of(payload.begin(), payload.end(), printable))
+        return std::nullopt;
+    std::uint64_t millis = 0;
+    for (char c : payload)
+        millis = (millis << 8) | static_cast<std::uint8_t>(c);
+    return millis;
 }
 
 }  // namespace
 
 void TimeFromKissFrame(DecoderState& s, std::string_view timeFrame) {
-    const std::size_t payload = timeFrame.size() > 1 ? timeFrame.size() - 1 : 0;
-    const auto* text = reinterpret_cast<const std::uint8_t*>(timeFrame.data()) + 1;
-    // gr-satellites writes the reception time as 8 bytes of big-endian milliseconds since 1970
-    // (UTC). Eight printable characters are still read as text, as older writers send it.
-    if (payload == 8 && !AllPrintableAscii(text, 8)) {
-        std::uint64_t millis = 0;
-        for (int i = 0; i < 8; ++i)
-            millis = (millis << 8) | text[i];
-        FormatUnixMillisTo(s.FrameTime, millis);
-        return;
-    }
-    const std::size_t stored = std::min<std::size_t>(payload, kFrameBufferLast);
-    s.FrameTime.assign(reinterpret_cast<const char*>(text), std::min<std::size_t>(stored, 19));
+    const std::string_view payload = PayloadOf(timeFrame);
+    if (const auto millis = BinaryMillis(payload))
+        FormatUnixMillisTo(s.FrameTime, *millis);
+    else
+        s.FrameTime.assign(payload.substr(0, 19));
 }
 
 std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame) {
-    const auto* text = reinterpret_cast<const std::uint8_t*>(timeFrame.data()) + 1;
-    const std::size_t payload = timeFrame.empty() ? 0 : timeFrame.size() - 1;
-    if (payload == 8 && !AllPrintableAscii(text, 8)) {  // as TimeFromKissFrame reads it
-        std::uint64_t millis = 0;
-        for (int i = 0; i < 8; ++i)
-            millis = (millis << 8) | text[i];
-        if (millis > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-        return static_cast<std::int64_t>(millis);
+    const std::string_view payload = PayloadOf(timeFrame);
+    if (const auto millis = BinaryMillis(payload)) {
+        if (*millis > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+        return static_cast<std::int64_t>(*millis);
     }
-    return ParseDateTimeMillis(
-        timeFrame.substr(payload ? 1 : 0, std::min<std::size_t>(payload, 19)));
+    return ParseDateTimeMillis(payload.substr(0, 19));
 }
 
 KissCaptureReader::KissCaptureReader(DecoderState& s, const LoadHooks& hooks, std::size_t sizeHint)
