@@ -2,10 +2,12 @@
 // for the window, and the choice of reader by kind or file extension.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "live/kiss_stream.h"
 #include "readers/received_frame.h"
@@ -79,6 +81,22 @@ class TextCaptureReader {
     LoadHooks hooks_;
     std::string partial_;
 };
+
+// Bytes already in memory read with a chunked reader, in slices of 1 MiB when progress is to
+// be told (ReadKissBytes and ReadTextBytes).
+template <typename Reader>
+void ReadInSlices(DecoderState& state, std::string_view bytes, const LoadHooks& hooks) {
+    Reader reader(state, hooks, bytes.size());
+    constexpr std::size_t kSlice = std::size_t{1} << 20;
+    const std::size_t slice = hooks.onProgress ? kSlice : std::max<std::size_t>(bytes.size(), 1);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t n = std::min(slice, bytes.size() - done);
+        reader.Feed(bytes.substr(done, n));
+        done += n;
+        if (hooks.onProgress) hooks.onProgress(done, bytes.size());
+    }
+    reader.Finish();
+}
 
 LoadResult LoadCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
                            const LoadHooks& hooks = {});

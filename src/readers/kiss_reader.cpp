@@ -66,18 +66,7 @@ void KissCaptureReader::Feed(std::string_view chunk) {
 }
 
 void ReadKissBytes(DecoderState& s, std::string_view bytes, const LoadHooks& hooks) {
-    KissCaptureReader reader(s, hooks, bytes.size());
-    if (!hooks.onProgress) {
-        reader.Feed(bytes);
-        return;
-    }
-    constexpr std::size_t kSlice = std::size_t{1} << 20;
-    for (std::size_t done = 0; done < bytes.size();) {
-        const std::size_t n = std::min(kSlice, bytes.size() - done);
-        reader.Feed(bytes.substr(done, n));
-        done += n;
-        hooks.onProgress(done, bytes.size());
-    }
+    ReadInSlices<KissCaptureReader>(s, bytes, hooks);
 }
 
 }  // namespace nimbra

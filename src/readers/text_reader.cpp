@@ -159,15 +159,7 @@ void TextCaptureReader::Line(std::string_view line) {
 }
 
 void ReadTextBytes(DecoderState& s, std::string_view text, const LoadHooks& hooks) {
-    TextCaptureReader reader(s, hooks, text.size());
-    constexpr std::size_t kSlice = std::size_t{1} << 20;
-    for (std::size_t done = 0; done < text.size();) {
-        const std::size_t n = std::min(kSlice, text.size() - done);
-        reader.Feed(text.substr(done, n));
-        done += n;
-        if (hooks.onProgress) hooks.onProgress(done, text.size());
-    }
-    reader.Finish();
+    ReadInSlices<TextCaptureReader>(s, text, hooks);
 }
 
 }  // namespace nimbra
