@@ -150,7 +150,7 @@ void Archive::Refresh() {
         entries.clear();
         for (std::size_t i = 0; i + BatchEntry::kSize <= keys.size(); i += BatchEntry::kSize)
             entries.push_back(BatchEntry::Read(keys.data() + i));
-        constexpr std::size_t kAhead = 8;  // look-ups fetched ahead, as when adding
+        constexpr std::size_t kAhead = ArchiveIndex::kPrefetchAhead;  // as when adding
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (i + kAhead < entries.size() &&
                 entries[i + kAhead].type == BatchEntry::Type::Reception)

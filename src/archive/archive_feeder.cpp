@@ -71,7 +71,7 @@ void ArchiveFeeder::Add(const File& file) {
         hashes.clear();
         for (std::size_t i = 0; i < frames.size(); ++i)
             hashes.push_back(FrameHash(frames[i].bytes));
-        constexpr std::size_t kAhead = 8;
+        constexpr std::size_t kAhead = ArchiveIndex::kPrefetchAhead;
         for (std::size_t i = 0; i < frames.size(); ++i) {
             if (i + kAhead < hashes.size()) archive_.LookAhead(hashes[i + kAhead]);
             counts_.Count(archive_.Add(frames[i], file.path, hashes[i]));

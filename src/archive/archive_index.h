@@ -131,7 +131,9 @@ class ArchiveIndex {
         }
         each(r.sourceId, r.entryTimeMs);
     }
-    // Fetches the slot a look-up of `hash` starts at into the cache.
+    // Fetches the slot a look-up of `hash` starts at into the cache: done this many frames
+    // ahead, the memory has come by the time the look-up is made.
+    static constexpr std::size_t kPrefetchAhead = 8;
     void Prefetch(std::int64_t hash) const {
         if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(KeyOf(hash, kFirst))]);
     }

@@ -104,9 +104,9 @@ void ArchiveMenu::CollectArchive(SayFailure say) {
     const std::unique_ptr<PendingArchive> p = std::move(pending_);
     const ArchiveFeeder& r = *p->feeder;
     const QString outcome = ok ? QStringLiteral("New frames: %1, Known frames: %2")
-                                         .arg(r.NewFrames())
-                                         .arg(r.KnownFrames())
-                                   : ToQ(r.Error());
+                                     .arg(r.NewFrames())
+                                     .arg(r.KnownFrames())
+                               : ToQ(r.Error());
     // The status line says it while it still shows the load; a failure found once it has moved
     // on (the next command waited for the archive) is said in a message.
     if (say == SayFailure::InStatusLine && p->shown && c_.Text4->text() == p->loadStatus) {
@@ -228,8 +228,8 @@ QString ArchiveMenu::AfterFiles() {
     if (loadArchive_) {
         // The load is shown meanwhile; the status line says the outcome when it comes.
         pending_ = std::make_unique<PendingArchive>();
-        pending_->feeder =
-            std::make_unique<ArchiveFeeder>(*loadArchive_, ArchiveFeeder::Options{true});
+        pending_->feeder = std::make_unique<ArchiveFeeder>(
+            *loadArchive_, ArchiveFeeder::Options{.background = true});
         for (const auto& [kind, file] : loadFiles_)
             pending_->feeder->AddFile(kind, file);
         loadArchive_ = nullptr;
