@@ -19,8 +19,14 @@ constexpr int kBackgroundNice = 19;
 
 }  // namespace
 
-ArchiveFeeder::ArchiveFeeder(Archive& archive, Options options) : archive_(archive) {
+ArchiveFeeder::ArchiveFeeder(Archive& archive, Options options)
+    : archive_(&archive), opened_(true) {
     writer_ = std::thread([this, options] { Work(options); });
+}
+
+ArchiveFeeder::ArchiveFeeder(const std::string& path, const Archive::Options& open)
+    : path_(path), open_(open), archive_(nullptr) {
+    writer_ = std::thread([this] { Work(Options{}); });
 }
 
 ArchiveFeeder::~ArchiveFeeder() {
@@ -62,7 +68,7 @@ void ArchiveFeeder::Add(const File& file) {
     // more: a guess on the low side only grows the index once more on the way.
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file.path, ec);
-    if (!ec) archive_.ExpectFrames(size / (file.kind == CaptureKind::Kiss ? 64 : 256));
+    if (!ec) archive_->ExpectFrames(size / (file.kind == CaptureKind::Kiss ? 64 : 256));
     // The file is read as the load reads it, so each frame comes with the same reception time.
     // Its frames are added a batch at a time, so that their look-ups are fetched ahead.
     FrameBatch frames;
@@ -73,8 +79,8 @@ void ArchiveFeeder::Add(const File& file) {
             hashes.push_back(FrameHash(frames[i].bytes));
         constexpr std::size_t kAhead = ArchiveIndex::kPrefetchAhead;
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            if (i + kAhead < hashes.size()) archive_.LookAhead(hashes[i + kAhead]);
-            counts_.Count(archive_.Add(frames[i], file.path, hashes[i]));
+            if (i + kAhead < hashes.size()) archive_->LookAhead(hashes[i + kAhead]);
+            counts_.Count(archive_->Add(frames[i], file.path, hashes[i]));
         }
         frames.Clear();
     };
@@ -91,9 +97,25 @@ void ArchiveFeeder::Add(const File& file) {
     add();
 }
 
+bool ArchiveFeeder::Store() {
+    if (!archive_) return false;
+    bool ok = archive_->Commit();
+    error_ = archive_->Error();
+    if (owned_) {
+        owned_.reset();  // the log's last pages are copied to the file here
+        archive_ = nullptr;
+    }
+    return ok;
+}
+
 void ArchiveFeeder::Work(Options options) {
     // Linux gives each thread a nice value of its own.
     if (options.background) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
+    if (!path_.empty()) {
+        owned_ = Archive::Open(path_, error_, open_);
+        archive_ = owned_.get();
+        opened_ = archive_ != nullptr;
+    }
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return closed_ || !queued_.empty(); });
@@ -101,16 +123,15 @@ void ArchiveFeeder::Work(Options options) {
         const File file = std::move(queued_.front());
         queued_.erase(queued_.begin());
         lock.unlock();
-        Add(file);
+        if (archive_) Add(file);
         lock.lock();
     }
     const std::function<void()> beforeCommit = beforeCommit_;
     lock.unlock();
     if (beforeCommit) beforeCommit();
-    const bool ok = archive_.Commit();
+    const bool ok = Store();
     lock.lock();
     ok_ = ok;
-    error_ = archive_.Error();
     done_ = true;
     const std::function<void()> done = onDone_;
     lock.unlock();

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +25,10 @@ class ArchiveFeeder {
     };
     explicit ArchiveFeeder(Archive& archive) : ArchiveFeeder(archive, Options{}) {}
     ArchiveFeeder(Archive& archive, Options options);
+    // Opens the archive at `path` on the writer's thread, and closes it there once the files
+    // are in: the load starts at once, and the archive's last copy to disk runs beside it too.
+    // A failure to open is reported as Error() once Done(), and the files then add nothing.
+    ArchiveFeeder(const std::string& path, const Archive::Options& open);
     ~ArchiveFeeder();  // Finish()
     ArchiveFeeder(const ArchiveFeeder&) = delete;
     ArchiveFeeder& operator=(const ArchiveFeeder&) = delete;
@@ -42,6 +47,7 @@ class ArchiveFeeder {
 
     // Once Done():
     const std::string& Error() const { return error_; }
+    bool Opened() const { return opened_; }
     std::int64_t NewFrames() const { return counts_.newFrames; }
     std::int64_t KnownFrames() const { return counts_.knownFrames; }
 
@@ -52,8 +58,13 @@ class ArchiveFeeder {
     };
     void Work(Options options);
     void Add(const File& file);
+    bool Store();  // commits what the files added; false on a failure
 
-    Archive& archive_;
+    std::string path_;  // of the archive the writer opens itself ("" when given one)
+    Archive::Options open_;
+    std::unique_ptr<Archive> owned_;
+    Archive* archive_;  // nullptr when it could not be opened, and once closed
+    bool opened_ = false;
     std::vector<File> queued_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;

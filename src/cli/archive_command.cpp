@@ -20,17 +20,20 @@ std::string TimeText(const std::optional<std::int64_t>& ms) {
 
 ArchiveCommand::ArchiveCommand(const Options& options) : options_(options) {
     const ArchiveOptions& a = options.archive;
-    if (!a.path.empty()) {
-        std::string error;
-        Archive::Options open;
-        open.readOnly = options.files.empty() && options.live.empty();  // a range load only reads
-        archive_ = Archive::Open(a.path, error, open);
-        if (!archive_) {
-            std::cerr << "nimbra-cli: " << error << "\n";
-            archiveFailed_ = true;
-        }
+    if (a.path.empty()) return;
+    Archive::Options open;
+    if (!options.files.empty() && options.live.empty()) {
+        // The writer opens the archive itself, beside the load (a failure is said at the end).
+        feeder_ = std::make_unique<ArchiveFeeder>(a.path, open);
+        return;
     }
-    if (!options.files.empty() && archive_) feeder_ = std::make_unique<ArchiveFeeder>(*archive_);
+    open.readOnly = options.files.empty() && options.live.empty();  // a range load only reads
+    std::string error;
+    archive_ = Archive::Open(a.path, error, open);
+    if (!archive_) {
+        std::cerr << "nimbra-cli: " << error << "\n";
+        archiveFailed_ = true;
+    }
 }
 
 LoadHooks ArchiveCommand::HooksFor(CaptureKind kind, const std::string& file) {
@@ -107,7 +110,7 @@ void ArchiveCommand::PrintSummary(std::ostream& out) const {
         out << "New frames: " << live_->NewFrames() << "\n"
             << "Known frames: " << live_->KnownFrames() << "\n";
     }
-    if (feeder_ && archive_) {
+    if (feeder_ && feeder_->Opened()) {
         out << "New frames: " << feeder_->NewFrames() << "\n"
             << "Known frames: " << feeder_->KnownFrames() << "\n";
     }
@@ -119,7 +122,7 @@ void ArchiveCommand::AddCounts(RunSummary& summary) const {
         summary.moreCounts.emplace_back("new_frames", live_->NewFrames());
         summary.moreCounts.emplace_back("known_frames", live_->KnownFrames());
     }
-    if (feeder_ && archive_) {
+    if (feeder_ && feeder_->Opened()) {
         summary.moreCounts.emplace_back("new_frames", feeder_->NewFrames());
         summary.moreCounts.emplace_back("known_frames", feeder_->KnownFrames());
     }

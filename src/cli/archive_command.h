@@ -19,8 +19,8 @@ namespace nimbra::cli {
 
 class ArchiveCommand {
   public:
-    // Opens the archive when one is given; a failure is reported on stderr and the load goes
-    // on without it.
+    // Opens the archive when one is given (for a load of files, on the writer's thread); a
+    // failure is reported on stderr and the load goes on without it.
     explicit ArchiveCommand(const Options& options);
 
     // The hooks to read one capture file with.
