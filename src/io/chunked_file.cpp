@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -24,15 +25,17 @@ FileResult ChunkedFile::Open(const std::string& path) {
         size_ = static_cast<std::size_t>(st.st_size);
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-    buffer_.resize(kChunk);
+    // A small file needs no more than its size (a fresh page costs a fault, and here a clear).
+    capacity_ = S_ISREG(st.st_mode) ? std::clamp<std::size_t>(size_, 4096, kChunk) : kChunk;
+    buffer_.reset(new char[capacity_]);
     return FileResult::Ok();
 }
 
 std::string_view ChunkedFile::Next() {
     if (fd_ < 0) return {};
     for (;;) {
-        const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-        if (got > 0) return std::string_view(buffer_.data(), static_cast<std::size_t>(got));
+        const ssize_t got = ::read(fd_, buffer_.get(), capacity_);
+        if (got > 0) return std::string_view(buffer_.get(), static_cast<std::size_t>(got));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) error_ = std::strerror(errno);
         ::close(fd_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,8 @@ class ChunkedFile {
   private:
     int fd_ = -1;
     std::size_t size_ = 0;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;  // left uninitialised: each read fills what it returns
+    std::size_t capacity_ = 0;
     std::string error_;
 };
 
