@@ -36,6 +36,27 @@ std::string ReasonFor(const sql::SqliteError& e) {
     }
 }
 
+// While it lives, SQLite reads the file through a mapping of it rather than copying each page
+// into its cache: for a pass over many pages, each read once for a few bytes.
+class MappedReads {
+  public:
+    explicit MappedReads(sql::Database& db) : db_(db) {
+        db_.Exec("PRAGMA mmap_size=2147418112");  // SQLite's own bound, as Debian builds it
+    }
+    ~MappedReads() {
+        try {
+            db_.Exec("PRAGMA mmap_size=0");
+        } catch (const sql::SqliteError&) {
+            // the mapping then stays until the archive is closed: reads are as right
+        }
+    }
+    MappedReads(const MappedReads&) = delete;
+    MappedReads& operator=(const MappedReads&) = delete;
+
+  private:
+    sql::Database& db_;
+};
+
 }  // namespace
 
 std::string DefaultArchivePath() {
@@ -136,6 +157,25 @@ void Archive::Refresh() {
         index_.Clear();
         lastBatch_ = 0;
     }
+    if (wanted_)
+        ApplyWantedEntries();
+    else
+        ApplyAllEntries();
+    sourceNames_.clear();
+    sql::Statement sources(db, "SELECT id, name FROM sources");
+    while (sources.Step()) {
+        const auto id = static_cast<std::size_t>(sources.Int(0));
+        if (id >= sourceNames_.size()) sourceNames_.resize(id + 1);
+        sourceNames_[id] = std::string(sources.Text(1));
+    }
+    sourceIds_.clear();
+    bytesBatch_ = -1;  // another connection may have written
+    dataVersion_ = version;
+    indexed_ = true;
+}
+
+void Archive::ApplyAllEntries() {
+    sql::Database& db = *db_;
     // The entries' count comes from the blobs' lengths, which SQLite knows without reading
     // them: the key table is sized once for all of them.
     sql::Statement count(db, "SELECT coalesce(sum(length(keys)), 0) FROM batches WHERE id > ?1");
@@ -159,17 +199,58 @@ void Archive::Refresh() {
         }
         lastBatch_ = batch;
     }
-    sourceNames_.clear();
-    sql::Statement sources(db, "SELECT id, name FROM sources");
-    while (sources.Step()) {
-        const auto id = static_cast<std::size_t>(sources.Int(0));
-        if (id >= sourceNames_.size()) sourceNames_.resize(id + 1);
-        sourceNames_[id] = std::string(sources.Text(1));
+}
+
+void Archive::ApplyWantedEntries() {
+    // The words say which entries may be wanted; only their batches' entries are read.
+    sql::Database& db = *db_;
+    MappedReads mapped(db);  // made first: it ends after the statements below
+    sql::Statement batches(db, "SELECT id, words FROM batch_hashes WHERE id > ?1 ORDER BY id");
+    sql::Statement keys(db, "SELECT keys FROM batches WHERE id = ?1");
+    batches.Bind(1, lastBatch_);
+    std::vector<std::size_t> wanted;
+    while (batches.Step()) {
+        const std::int64_t batch = batches.Int(0);
+        const auto words = batches.Blob(1);
+        wanted.clear();
+        for (std::size_t i = 0; i + 4 <= words.size(); i += 4)
+            if (wanted_->Holds(ReadHashWord(words.data() + i))) wanted.push_back(i / 4);
+        lastBatch_ = batch;
+        if (wanted.empty()) continue;
+        keys.Bind(1, batch);
+        if (keys.Step()) {
+            const auto entries = keys.Blob(0);
+            for (std::size_t i : wanted)
+                if ((i + 1) * BatchEntry::kSize <= entries.size())
+                    index_.Apply(BatchEntry::Read(entries.data() + i * BatchEntry::kSize),
+                                 batch * kEntriesPerBatch + static_cast<std::int64_t>(i));
+        }
+        keys.Reset();
     }
-    sourceIds_.clear();
-    bytesBatch_ = -1;  // another connection may have written
-    dataVersion_ = version;
-    indexed_ = true;
+}
+
+void Archive::IndexOnly(const std::vector<std::int64_t>& hashes) {
+    if (indexed_) return;  // already whole
+    wanted_ = std::make_unique<HashWordSet>(hashes);
+}
+
+void Archive::IndexWhole() {
+    if (!wanted_) return;
+    wanted_.reset();
+    indexed_ = false;
+    if (!batch_) return;  // built whole when next needed
+    // Within a batch being added: what it has written is read back with the rest, and the
+    // entries still pending are applied after them.
+    Refresh();
+    writer_->ForEachPending([&](const BatchEntry& e, std::int64_t id) { index_.Apply(e, id); });
+}
+
+std::int64_t Archive::StoredEntries() {
+    try {
+        return db_->QueryInt("SELECT coalesce(max(id), 0) FROM batches") * kEntriesPerBatch;
+    } catch (const sql::SqliteError&) {
+        return 0;
+    }
 }
 
 void Archive::Begin() {
@@ -242,6 +323,7 @@ AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source,
     }
     try {
         if (!batch_) Begin();
+        if (wanted_ && !wanted_->Holds(HashWord(hash))) IndexWhole();
         const FrameKind kind = KindOfLength(frame.bytes.size());
         const auto sourceId = static_cast<std::uint32_t>(SourceId(source));
 
@@ -261,13 +343,13 @@ AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source,
             if (!index_.HasCopy(*known, sourceId, frame.timeMs)) {
                 entry.type = BatchEntry::Type::Copy;
                 entry.hashOrFrame = known->id;
-                const std::int64_t id = writer_->Append(entry);
+                const std::int64_t id = writer_->Append(entry, known->hash);
                 index_.Apply(entry, id);
             }
         } else {
             entry.type = BatchEntry::Type::Reception;
             entry.hashOrFrame = hash;
-            const std::int64_t id = writer_->Append(entry, frame.bytes);
+            const std::int64_t id = writer_->Append(entry, hash, frame.bytes);
             index_.Apply(entry, id);
         }
         if (++inBatch_ >= kBatchFrames && !Commit()) return AddOutcome::Failed;

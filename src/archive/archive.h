@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/archive_index.h"
+#include "archive/hash_words.h"
 #include "readers/received_frame.h"
 
 namespace nimbra {
@@ -124,6 +125,14 @@ class Archive {
     // About `frames` more frames are on their way: the index makes room for them at once
     // rather than growing step by step. Only a hint.
     void ExpectFrames(std::size_t frames);
+    // The frames about to be added, by their FrameHash(): the index then holds only the
+    // receptions with these hashes and their copies, read from the stored batches that hold
+    // them, rather than every stored reception. A pass loaded into a large archive so reads
+    // 4 bytes per stored frame. A frame added with another hash makes the index whole again,
+    // and so does any query. Call before the first Add(); does nothing after it.
+    void IndexOnly(const std::vector<std::int64_t>& hashes);
+    // About how many entries the archive holds (at most this many), without reading them.
+    std::int64_t StoredEntries();
     // Names (by its FrameHash()) a frame that will be added a few frames later: the memory its
     // look-up needs is fetched while the frames before it are added. Only a hint; many frames
     // in a row gain.
@@ -148,6 +157,9 @@ class Archive {
     // Brings the in-memory index up to the file: the first time, and after another connection
     // has committed.
     void Refresh();
+    void ApplyAllEntries();
+    void ApplyWantedEntries();  // those IndexOnly() asked for
+    void IndexWhole();          // after IndexOnly(): every reception from now on
     std::int64_t SourceId(const std::string& source);
     // The stored bytes of a reception (from the pending batch or the file), valid until the
     // next call.
@@ -169,6 +181,7 @@ class Archive {
     std::vector<std::string> sourceNames_;  // by id ("" where none)
 
     ArchiveIndex index_;
+    std::unique_ptr<HashWordSet> wanted_;  // set: the index holds only these
     bool indexed_ = false;
     std::int64_t lastBatch_ = 0;  // the newest batch the index holds
     std::int64_t dataVersion_ = 0;

@@ -24,8 +24,9 @@ ArchiveFeeder::ArchiveFeeder(Archive& archive, Options options)
     writer_ = std::thread([this, options] { Work(options); });
 }
 
-ArchiveFeeder::ArchiveFeeder(const std::string& path, const Archive::Options& open)
-    : path_(path), open_(open), archive_(nullptr) {
+ArchiveFeeder::ArchiveFeeder(const std::string& path, const Archive::Options& open,
+                             std::vector<File> files)
+    : path_(path), open_(open), archive_(nullptr), queued_(std::move(files)) {
     writer_ = std::thread([this] { Work(Options{}); });
 }
 
@@ -63,14 +64,46 @@ bool ArchiveFeeder::Finish() {
     return ok_;
 }
 
-void ArchiveFeeder::Add(const File& file) {
+std::size_t ArchiveFeeder::ExpectedFrames(const File& file) {
     // A KISS frame with its time frame takes some 90 bytes of a capture, a text or SatNOGS line
     // more: a guess on the low side only grows the index once more on the way.
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file.path, ec);
-    if (!ec) archive_->ExpectFrames(size / (file.kind == CaptureKind::Kiss ? 64 : 256));
+    return ec ? 0 : static_cast<std::size_t>(size / (file.kind == CaptureKind::Kiss ? 64 : 256));
+}
+
+void ArchiveFeeder::ReadFrames(const File& file,
+                               const std::function<void(const ReceivedFrame&)>& each) {
     // The file is read as the load reads it, so each frame comes with the same reception time.
-    // Its frames are added a batch at a time, so that their look-ups are fetched ahead.
+    DecoderState scratch;  // nothing is decoded, and no log kept
+    DiscardingSink nothing;
+    scratch.Sink = &nothing;
+    LoadHooks hooks;
+    hooks.onFrame = [&](const ReceivedFrame& frame) {
+        each(frame);
+        return false;
+    };
+    StreamCaptureFile(scratch, file.kind, file.path, std::move(hooks));
+}
+
+void ArchiveFeeder::IndexOnlyWhatTheFilesHold(const std::vector<File>& files) {
+    // Reading the files twice costs less than indexing every stored frame once the archive
+    // holds more frames than the files bring.
+    std::size_t expected = 0;
+    for (const File& file : files)
+        expected += ExpectedFrames(file);
+    if (archive_->StoredEntries() <= static_cast<std::int64_t>(expected)) return;
+    std::vector<std::int64_t> hashes;
+    hashes.reserve(expected);
+    for (const File& file : files)
+        ReadFrames(file,
+                   [&](const ReceivedFrame& frame) { hashes.push_back(FrameHash(frame.bytes)); });
+    archive_->IndexOnly(hashes);
+}
+
+void ArchiveFeeder::Add(const File& file) {
+    archive_->ExpectFrames(ExpectedFrames(file));
+    // The frames are added a batch at a time, so that their look-ups are fetched ahead.
     FrameBatch frames;
     std::vector<std::int64_t> hashes;
     auto add = [&] {
@@ -84,16 +117,10 @@ void ArchiveFeeder::Add(const File& file) {
         }
         frames.Clear();
     };
-    DecoderState scratch;  // nothing is decoded, and no log kept
-    DiscardingSink nothing;
-    scratch.Sink = &nothing;
-    LoadHooks hooks;
-    hooks.onFrame = [&](const ReceivedFrame& frame) {
+    ReadFrames(file, [&](const ReceivedFrame& frame) {
         frames.Add(frame);
         if (frames.size() >= kBatch) add();
-        return false;
-    };
-    StreamCaptureFile(scratch, file.kind, file.path, std::move(hooks));
+    });
     add();
 }
 
@@ -115,6 +142,12 @@ void ArchiveFeeder::Work(Options options) {
         owned_ = Archive::Open(path_, error_, open_);
         archive_ = owned_.get();
         opened_ = archive_ != nullptr;
+        if (archive_) {
+            std::unique_lock lock(mutex_);
+            const std::vector<File> files = queued_;  // every file is known already
+            lock.unlock();
+            IndexOnlyWhatTheFilesHold(files);
+        }
     }
     std::unique_lock lock(mutex_);
     for (;;) {

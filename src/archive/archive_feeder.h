@@ -25,10 +25,16 @@ class ArchiveFeeder {
     };
     explicit ArchiveFeeder(Archive& archive) : ArchiveFeeder(archive, Options{}) {}
     ArchiveFeeder(Archive& archive, Options options);
-    // Opens the archive at `path` on the writer's thread, and closes it there once the files
-    // are in: the load starts at once, and the archive's last copy to disk runs beside it too.
-    // A failure to open is reported as Error() once Done(), and the files then add nothing.
-    ArchiveFeeder(const std::string& path, const Archive::Options& open);
+    struct File {
+        CaptureKind kind;
+        std::string path;
+    };
+    // Adds `files` to the archive at `path`, which the writer opens on its own thread, and
+    // closes there once they are in: the load starts at once, and the archive's last copy to
+    // disk runs beside it too. When the archive holds more frames than the files, its index
+    // is built for the files' frames only (see Archive::IndexOnly). A failure to open is
+    // reported as Error() once Done(), and the files then add nothing.
+    ArchiveFeeder(const std::string& path, const Archive::Options& open, std::vector<File> files);
     ~ArchiveFeeder();  // Finish()
     ArchiveFeeder(const ArchiveFeeder&) = delete;
     ArchiveFeeder& operator=(const ArchiveFeeder&) = delete;
@@ -52,11 +58,10 @@ class ArchiveFeeder {
     std::int64_t KnownFrames() const { return counts_.knownFrames; }
 
   private:
-    struct File {
-        CaptureKind kind;
-        std::string path;
-    };
     void Work(Options options);
+    static std::size_t ExpectedFrames(const File& file);  // a guess from its size
+    static void ReadFrames(const File& file, const std::function<void(const ReceivedFrame&)>& each);
+    void IndexOnlyWhatTheFilesHold(const std::vector<File>& files);
     void Add(const File& file);
     bool Store();  // commits what the files added; false on a failure
 

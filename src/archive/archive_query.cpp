@@ -75,6 +75,7 @@ bool Archive::ForEachFrame(const ArchiveRange& range,
                            const std::function<void(const StoredFrame&)>& each) {
     Commit();  // a load that adds while it reads sees what it has added itself
     try {
+        IndexWhole();
         Refresh();
         const auto order = Select(index_, range, sourceNames_);
         sql::Statement read(*db_, "SELECT bytes FROM batches WHERE id = ?1");
@@ -125,6 +126,7 @@ bool Archive::ForEachFrame(const ArchiveRange& range,
 std::optional<TimeSpan> Archive::SpanOf(const ArchiveRange& range) {
     Commit();
     try {
+        IndexWhole();
         Refresh();
         TimeSpan span;  // found in one pass, nothing sorted
         ForEachInRange(index_, range, sourceNames_, [&](const Reception& r) {
@@ -142,6 +144,7 @@ std::optional<TimeSpan> Archive::SpanOf(const ArchiveRange& range) {
 std::optional<ArchiveInfo> Archive::Info() {
     Commit();
     try {
+        IndexWhole();
         Refresh();
         ArchiveInfo info;
         std::vector<SourceCount> bySource(sourceNames_.size());
@@ -177,6 +180,7 @@ std::optional<ArchiveInfo> Archive::Info() {
 std::vector<SourceCount> Archive::SourcesOf(std::int64_t frameId) {
     std::vector<SourceCount> out;
     try {
+        IndexWhole();
         Refresh();
         const Reception* r = index_.Find(frameId);
         if (!r) return out;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "archive/batch_writer.h"
+#include "archive/hash_words.h"
 
 namespace nimbra::archive_schema {
 namespace {
@@ -47,6 +48,14 @@ CREATE TABLE batches(
   bytes BLOB NOT NULL);
 )sql";
 
+// Version 3: each batch's hash words (see hash_words.h), so that a load looks its frames up
+// without reading every stored entry.
+const char* const kBatchHashes = R"sql(
+CREATE TABLE batch_hashes(
+  id INTEGER PRIMARY KEY,
+  words BLOB NOT NULL);
+)sql";
+
 void CreateVersion1(sql::Database& db) {
     db.Exec(kVersion1);
 }
@@ -54,8 +63,14 @@ void CreateVersion1(sql::Database& db) {
 // Each version 1 row becomes a reception entry, each copy row a copy entry of its frame.
 void Version1To2(sql::Database& db) {
     db.Exec(kBatches);
-    BatchWriter writer(db);
-    std::unordered_map<std::int64_t, std::pair<std::int64_t, TimeSource>> moved;  // by old id
+    BatchWriter writer(db, /*withHashWords=*/false);
+    // By old id: the new frame id, time source and hash.
+    struct Moved {
+        std::int64_t id;
+        TimeSource timeSource;
+        std::int64_t hash;
+    };
+    std::unordered_map<std::int64_t, Moved> moved;
     {
         sql::Statement frames(
             db, "SELECT id, time_ms, time_source, kind, source_id, bytes FROM frames ORDER BY id");
@@ -68,7 +83,8 @@ void Version1To2(sql::Database& db) {
             e.kind = static_cast<FrameKind>(frames.Int(3));
             e.sourceId = static_cast<std::uint32_t>(frames.Int(4));
             e.hashOrFrame = FrameHash(bytes);
-            moved[frames.Int(0)] = {writer.Append(e, bytes), e.timeSource};
+            moved[frames.Int(0)] = {writer.Append(e, e.hashOrFrame, bytes), e.timeSource,
+                                    e.hashOrFrame};
         }
     }
     {
@@ -78,11 +94,11 @@ void Version1To2(sql::Database& db) {
             if (frame == moved.end()) continue;
             BatchEntry e;
             e.type = BatchEntry::Type::Copy;
-            e.hashOrFrame = frame->second.first;
+            e.hashOrFrame = frame->second.id;
             e.sourceId = static_cast<std::uint32_t>(copies.Int(1));
             if (copies.Int(2) != -1) e.timeMs = copies.Int(2);
-            e.timeSource = frame->second.second;  // version 1 kept the earliest copy's only
-            writer.Append(e);
+            e.timeSource = frame->second.timeSource;  // version 1 kept the earliest copy's only
+            writer.Append(e, frame->second.hash);
         }
     }
     writer.Flush();
@@ -90,9 +106,39 @@ void Version1To2(sql::Database& db) {
         "DROP VIEW all_copies; DROP TABLE copies; DROP TABLE frames; PRAGMA user_version = 2;");
 }
 
+// Each batch's words, from its entries: a copy's word is that of the reception it copies.
+void Version2To3(sql::Database& db) {
+    db.Exec(kBatchHashes);
+    std::unordered_map<std::int64_t, std::int64_t> hashOf;  // a reception's, by frame id
+    sql::Statement batches(db, "SELECT id, keys FROM batches ORDER BY id");
+    sql::Statement insert(db, "INSERT INTO batch_hashes(id, words) VALUES(?1, ?2)");
+    std::string words;
+    while (batches.Step()) {
+        const std::int64_t batch = batches.Int(0);
+        const auto keys = batches.Blob(1);
+        words.clear();
+        for (std::size_t i = 0; i + BatchEntry::kSize <= keys.size(); i += BatchEntry::kSize) {
+            const BatchEntry e = BatchEntry::Read(keys.data() + i);
+            std::int64_t hash = 0;
+            if (e.type == BatchEntry::Type::Reception) {
+                hash = e.hashOrFrame;
+                hashOf[batch * kEntriesPerBatch +
+                       static_cast<std::int64_t>(i / BatchEntry::kSize)] = hash;
+            } else if (const auto r = hashOf.find(e.hashOrFrame); r != hashOf.end()) {
+                hash = r->second;
+            }
+            AppendHashWord(words, HashWord(hash));
+        }
+        insert.Bind(1, batch).BindBlob(2, words);
+        insert.Step();
+        insert.Reset();
+    }
+    db.Exec("PRAGMA user_version = 3;");
+}
+
 // Step n brings version n - 1 to version n; a later version appends its step here. A new
-// archive goes through every step (version 1's tables are empty then, so cheap to convert).
-void (*const kSteps[])(sql::Database&) = {CreateVersion1, Version1To2};
+// archive goes through every step (the older tables are empty then, so cheap to convert).
+void (*const kSteps[])(sql::Database&) = {CreateVersion1, Version1To2, Version2To3};
 
 }  // namespace
 

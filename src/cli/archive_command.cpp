@@ -18,13 +18,14 @@ std::string TimeText(const std::optional<std::int64_t>& ms) {
 
 }  // namespace
 
-ArchiveCommand::ArchiveCommand(const Options& options) : options_(options) {
+ArchiveCommand::ArchiveCommand(const Options& options, std::vector<ArchiveFeeder::File> files)
+    : options_(options) {
     const ArchiveOptions& a = options.archive;
     if (a.path.empty()) return;
     Archive::Options open;
     if (!options.files.empty() && options.live.empty()) {
         // The writer opens the archive itself, beside the load (a failure is said at the end).
-        feeder_ = std::make_unique<ArchiveFeeder>(a.path, open);
+        feeder_ = std::make_unique<ArchiveFeeder>(a.path, open, std::move(files));
         return;
     }
     open.readOnly = options.files.empty() && options.live.empty();  // a range load only reads
@@ -36,9 +37,8 @@ ArchiveCommand::ArchiveCommand(const Options& options) : options_(options) {
     }
 }
 
-LoadHooks ArchiveCommand::HooksFor(CaptureKind kind, const std::string& file) {
-    // The archive reads the file again on its own thread, beside the load.
-    if (feeder_) feeder_->AddFile(kind, file);
+LoadHooks ArchiveCommand::HooksFor(const std::string& file) {
+    // The archive reads the files again on its own thread, beside the load.
     LoadHooks hooks;
     // A merging load collects its frames, to decode each reception once at the end.
     if (options_.archive.dedup) hooks.onFrame = merger_.HookFor(file);

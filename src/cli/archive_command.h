@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "archive/archive.h"
 #include "archive/archive_feeder.h"
@@ -21,10 +22,11 @@ class ArchiveCommand {
   public:
     // Opens the archive when one is given (for a load of files, on the writer's thread); a
     // failure is reported on stderr and the load goes on without it.
-    explicit ArchiveCommand(const Options& options);
+    // `files`: the load's capture files, in the order loaded.
+    ArchiveCommand(const Options& options, std::vector<ArchiveFeeder::File> files);
 
     // The hooks to read one capture file with.
-    LoadHooks HooksFor(CaptureKind kind, const std::string& file);
+    LoadHooks HooksFor(const std::string& file);
     // A live session from `server` ("HOST:PORT"): each frame goes to the archive as it comes.
     void StartLive(const std::string& server);
     void LiveFrame(const KissFrame& frame);

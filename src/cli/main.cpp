@@ -162,7 +162,10 @@ int Run(const Options& o) {
     if (o.explainRecord) state.Frames = &explained.emplace(state, *o.explainRecord);
     FinishExtras extras;
     extras.explained = explained ? &*explained : nullptr;
-    ArchiveCommand archive(o);
+    std::vector<ArchiveFeeder::File> archived;
+    for (const auto& f : files)
+        archived.push_back({kindOf(f), f});
+    ArchiveCommand archive(o, std::move(archived));
     auto finishArchive = [&] {
         if (!archive.Finish(state))
             report.summary.errors.push_back("archive: see the messages above");
@@ -205,7 +208,7 @@ int Run(const Options& o) {
     for (const auto& f : files) {
         state.CurrentFile = f;
         const std::int64_t before = state.FrameCount();
-        LoadResult result = StreamCaptureFile(state, kindOf(f), f, archive.HooksFor(kindOf(f), f));
+        LoadResult result = StreamCaptureFile(state, kindOf(f), f, archive.HooksFor(f));
         FileRead read{f, KindName(kindOf(f)), state.FrameCount() - before, ""};
         if (!result.ok) {
             read.error = result.error;

@@ -1,7 +1,10 @@
 // The archive's duplicate rule, adding copies from several sources, ranges and the summary.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "archive/duplicate_rule.h"
+#include "archive/schema.h"
 #include "archive/sqlite.h"
 #include "archive_support.h"
 #include "io/xdg_paths.h"
@@ -167,7 +170,7 @@ TEST(Archive, SchemaIsVersionedAndInWalMode) {
     std::string error;
     ASSERT_TRUE(Archive::Open(dir / "a.sqlite", error)) << error;
     sql::Database db(dir / "a.sqlite", SQLITE_OPEN_READONLY);
-    EXPECT_EQ(db.QueryInt("PRAGMA user_version"), 2);
+    EXPECT_EQ(db.QueryInt("PRAGMA user_version"), archive_schema::kVersion);
     sql::Statement mode(db, "PRAGMA journal_mode");
     ASSERT_TRUE(mode.Step());
     EXPECT_EQ(mode.Text(0), "wal");
@@ -231,8 +234,113 @@ TEST(Archive, FirstVersionArchiveIsBroughtUpToDate) {
     a.reset();
 
     sql::Database db(path, SQLITE_OPEN_READONLY);
-    EXPECT_EQ(db.QueryInt("PRAGMA user_version"), 2);
+    EXPECT_EQ(db.QueryInt("PRAGMA user_version"), archive_schema::kVersion);
     EXPECT_EQ(db.QueryInt("SELECT count(*) FROM sqlite_master WHERE name = 'frames'"), 0);
+}
+
+// The receptions and copies an archive of these frames holds, read whole.
+std::string Contents(Archive& a) {
+    std::string out;
+    for (const auto& f : AllFrames(a)) {
+        out += std::to_string(f.id) + " " + std::to_string(f.timeMs.value_or(-1)) + " " +
+               std::to_string(static_cast<int>(f.timeSource)) + ":";
+        for (const auto& s : a.SourcesOf(f.id))
+            out += " " + s.source + "x" + std::to_string(s.copies);
+        out += "\n";
+    }
+    return out;
+}
+
+std::string HashWordsOf(const std::string& path) {
+    sql::Database db(path, SQLITE_OPEN_READONLY);
+    sql::Statement words(db, "SELECT id, words FROM batch_hashes ORDER BY id");
+    std::string out;
+    while (words.Step())
+        out += std::to_string(words.Int(0)) + ":" + std::string(words.Blob(1)) + ";";
+    return out;
+}
+
+// An archive of the second version (batches without their hash words) gets the words the
+// archive would have written itself, copies' words included.
+TEST(Archive, SecondVersionArchiveGetsItsHashWords) {
+    TempDir dir;
+    const std::string path = dir / "a.sqlite";
+    const std::string beacon = FrameOf(38, 1), wod = FrameOf(96, 2);
+    {
+        std::string error;
+        auto a = Archive::Open(path, error);
+        ASSERT_TRUE(a) << error;
+        for (int i = 0; i < 5000; ++i)  // two batches
+            a->Add(At(FrameOf(38, 100 + i), kDay + i * 1000), "station-a.csv");
+        a->Add(At(beacon, kDay), "station-a.csv");
+        a->Add(At(wod, kDay), "station-a.csv");
+        a->Add(At(beacon, kDay + 10'000), "station-b.csv");
+        a->Add(At(wod, std::nullopt), "station-b.csv");
+    }
+    const std::string words = HashWordsOf(path);
+    ASSERT_FALSE(words.empty());
+    {
+        sql::Database db(path, SQLITE_OPEN_READWRITE);
+        db.Exec("DROP TABLE batch_hashes; PRAGMA user_version = 2;");
+    }
+    std::string error;
+    auto a = Archive::Open(path, error);
+    ASSERT_TRUE(a) << error;
+    a.reset();
+    EXPECT_EQ(HashWordsOf(path), words);
+}
+
+// A load that names its frames first builds only their part of the index: it finds the same
+// receptions as a load that indexes every stored frame, a frame it did not name included.
+TEST(Archive, IndexOfTheLoadsFramesOnlyFindsWhatTheWholeIndexFinds) {
+    TempDir dir;
+    const std::string whole = dir / "whole.sqlite", part = dir / "part.sqlite";
+    const std::string beacon = FrameOf(38, 1), wod = FrameOf(96, 2), image = FrameOf(138, 3),
+                      other = FrameOf(5, 4), unnamed = FrameOf(38, 5);
+    {
+        std::string error;
+        auto a = Archive::Open(whole, error);
+        ASSERT_TRUE(a) << error;
+        for (int i = 0; i < 6000; ++i)  // batches holding nothing the load brings
+            a->Add(At(FrameOf(38 + i % 3 * 58, 1000 + i), kDay + i * 500), "old.kss");
+        a->Add(At(beacon, kDay + 30'000), "station-a.csv");
+        a->Add(At(beacon, kDay + 3'600'000), "station-a.csv");  // a pass later
+        a->Add(At(wod, kDay), "station-a.csv");
+        a->Add(At(image, std::nullopt), "station-a.csv");
+        a->Add(At(other, kDay), "station-a.csv");
+        a->Add(At(unnamed, kDay), "station-a.csv");
+        a->Add(At(beacon, kDay + 40'000), "station-b.csv");  // a copy, in a later batch
+    }
+    std::filesystem::copy_file(whole, part);
+    const std::vector<ReceivedFrame> load = {
+        At(beacon, kDay, TimeSource::KissTimeFrame),  // moves the first reception's time
+        At(beacon, kDay + 40'000),                    // station-b's copy again
+        At(beacon, kDay + 3'650'000),
+        At(beacon, kDay + 7'200'000),  // a third pass
+        At(wod, kDay + 86'400'000),
+        At(image, kDay),
+        At(other, std::nullopt),
+        At(FrameOf(96, 6), kDay),  // new
+        At(unnamed, kDay + 10'000),
+    };
+    auto addAll = [&](const std::string& path, bool named) {
+        std::string error;
+        auto a = Archive::Open(path, error);
+        EXPECT_TRUE(a) << error;
+        if (named) {
+            std::vector<std::int64_t> hashes;
+            for (const auto& f : load)
+                if (f.bytes != unnamed) hashes.push_back(FrameHash(f.bytes));
+            a->IndexOnly(hashes);
+        }
+        std::string outcomes;
+        for (const auto& f : load)
+            outcomes += std::to_string(static_cast<int>(a->Add(
+                f, f.timeSource == TimeSource::KissTimeFrame ? "station-c.kss" : "station-b.csv")));
+        EXPECT_TRUE(a->Commit()) << a->Error();
+        return outcomes + "\n" + Contents(*a);
+    };
+    EXPECT_EQ(addAll(part, true), addAll(whole, false));
 }
 
 }  // namespace

@@ -93,6 +93,41 @@ TEST(ArchiveFeeder, TheWriterReadsTheFilesAsTheLoadReadsThem) {
     }
 }
 
+// A pass loaded into a larger archive: the writer opens the archive itself and indexes only the
+// pass's frames, and stores what a whole index would have.
+TEST(ArchiveFeeder, APassIntoALargerArchiveIsStoredAsWithTheWholeIndex) {
+    TempDir dir;
+    const auto stored = gen::GenerateCapture(CaptureKind::Kiss, 12'000, 11);
+    const auto heardBefore = gen::GenerateCapture(CaptureKind::Kiss, 1000, 14);
+    const auto fresh = gen::GenerateCapture(CaptureKind::Kiss, 500, 12);
+    WriteFile(dir / "stored.kss", stored.bytes);
+    WriteFile(dir / "before.kss", heardBefore.bytes);
+    WriteFile(dir / "pass.kss", fresh.bytes + heardBefore.bytes);
+    AddAsTheLoadSeesThem(dir / "fed.sqlite", {dir / "stored.kss", dir / "before.kss"});
+    std::filesystem::copy_file(dir / "fed.sqlite", dir / "expected.sqlite");
+
+    const Added expected = AddAsTheLoadSeesThem(dir / "expected.sqlite", {dir / "pass.kss"});
+    ArchiveFeeder feeder(dir / "fed.sqlite", Archive::Options{},
+                         {{CaptureKind::Kiss, dir / "pass.kss"}});
+    ASSERT_TRUE(feeder.Finish()) << feeder.Error();
+    EXPECT_EQ(feeder.NewFrames(), expected.counts.newFrames);
+    EXPECT_EQ(feeder.KnownFrames(), expected.counts.knownFrames);
+    EXPECT_EQ(feeder.KnownFrames(), 1000);
+    std::string error;
+    auto a = Archive::Open(dir / "fed.sqlite", error);
+    ASSERT_TRUE(a) << error;
+    const Added fed = Stored(*a, {});
+    ASSERT_EQ(fed.frames.size(), expected.frames.size());
+    for (std::size_t i = 0; i < fed.frames.size(); ++i) {
+        EXPECT_EQ(fed.frames[i].id, expected.frames[i].id) << i;
+        EXPECT_EQ(fed.frames[i].bytes, expected.frames[i].bytes) << i;
+        EXPECT_EQ(fed.frames[i].timeMs, expected.frames[i].timeMs) << i;
+    }
+    ASSERT_EQ(fed.sources.size(), expected.sources.size());
+    for (std::size_t i = 0; i < fed.sources.size(); ++i)
+        EXPECT_EQ(fed.sources[i].frames, expected.sources[i].frames) << i;
+}
+
 TEST(Archive, TheLogIsCopiedIntoTheFileWhileFramesAreAddedAndStaysBounded) {
     TempDir dir;
     const std::string path = dir / "a.sqlite";
