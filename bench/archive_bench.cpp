@@ -1,7 +1,7 @@
 // The station archive: adding frames (mixed kinds, a third of them copies from a second
 // station) at several sizes, the file's size against the raw frame bytes, loading a range
 // through the decoders, and what --archive adds to a nimbra-cli load (into a fresh archive, and
-// a pass into the largest one).
+// passes into the largest one).
 // Usage: archive_bench [FRAMES]   (default 1,000,000 for the largest size)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     }
 
     // Loads with and without --archive taking turns, medians of five: a large load into a fresh
-    // archive, and a pass-sized load into the largest archive (whose index is built first).
+    // archive, and passes into the largest archive (their writer indexes only their frames).
     auto compare = [&](const std::string& what, long frames, const std::string& startFrom) {
         const auto capture = nimbra::gen::GenerateCapture(nimbra::CaptureKind::Kiss, frames, 5);
         const std::string kss = dir + "/load.kss", db = dir + "/load.sqlite";
@@ -165,6 +165,9 @@ int main(int argc, char** argv) {
             std::filesystem::remove(db);
             std::filesystem::remove(db + "-wal");
             if (withArchive && !startFrom.empty()) std::filesystem::copy_file(startFrom, db);
+            // The files removed and the copy made are on disk before the load, as a station's
+            // archive is: the load's syncs would otherwise write the whole copy.
+            ::sync();
             return RunCli((withArchive ? "--archive '" + db + "' " : "") + "--images '" + dir +
                           "/img' '" + kss + "'");
         };
@@ -188,9 +191,10 @@ int main(int argc, char** argv) {
     std::printf("\n");
     compare("nimbra-cli load of " + std::to_string(largest / 2) + " KISS frames, fresh archive",
             largest / 2, "");
-    compare("nimbra-cli load of " + std::to_string(largest / 20) + " KISS frames into the " +
-                std::to_string(largest) + "-frame archive",
-            largest / 20, dir + "/add.sqlite");
+    for (const long pass : {largest / 20, largest / 200})  // a long pass, and a real one
+        compare("nimbra-cli load of " + std::to_string(pass) + " KISS frames into the " +
+                    std::to_string(largest) + "-frame archive",
+                pass, dir + "/add.sqlite");
     std::filesystem::remove_all(dir);
     return 0;
 }
