@@ -296,7 +296,7 @@ TEST(Archive, IndexOfTheLoadsFramesOnlyFindsWhatTheWholeIndexFinds) {
     TempDir dir;
     const std::string whole = dir / "whole.sqlite", part = dir / "part.sqlite";
     const std::string beacon = FrameOf(38, 1), wod = FrameOf(96, 2), image = FrameOf(138, 3),
-                      other = FrameOf(5, 4), unnamed = FrameOf(38, 5);
+                      other = FrameOf(5, 4), unnamed = FrameOf(38, 5), fresh = FrameOf(96, 6);
     {
         std::string error;
         auto a = Archive::Open(whole, error);
@@ -320,7 +320,7 @@ TEST(Archive, IndexOfTheLoadsFramesOnlyFindsWhatTheWholeIndexFinds) {
         At(wod, kDay + 86'400'000),
         At(image, kDay),
         At(other, std::nullopt),
-        At(FrameOf(96, 6), kDay),  // new
+        At(fresh, kDay),  // new
         At(unnamed, kDay + 10'000),
     };
     auto addAll = [&](const std::string& path, bool named) {
