@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,11 +35,13 @@ class WalCheckpointer {
     void Run();
 
     sql::Database& writer_;
-    sql::Database db_;
+    const std::string path_;
+    std::unique_ptr<sql::Database> db_;  // opened on the checkpointer's thread
     std::mutex mutex_;
     std::condition_variable wake_, copied_;
     int pagesLimit_;
     bool pending_ = false, stop_ = false;
+    bool unable_ = false;  // its connection could not be opened: the writer's close copies all
     std::uint64_t started_ = 0, finished_ = 0;  // checkpoints, counted
     std::thread thread_;
 };
