@@ -37,8 +37,8 @@ inline std::uint32_t ReadHashWord(const char* at) {
 }
 
 // The words of a set of frame hashes, asked whether it holds a word. A bit per word's top bits
-// (a bit array of 64 bits or more per word) answers most questions, which are about words not
-// held, with one predictable test; the words themselves are kept in a sorted array.
+// (a bit array of 64 bits per word, at most 8 MiB) answers most questions, which are about
+// words not held, with one predictable test; the words themselves are kept in a sorted array.
 class HashWordSet {
   public:
     explicit HashWordSet(const std::vector<std::int64_t>& hashes) {
@@ -47,7 +47,7 @@ class HashWordSet {
         std::sort(words_.begin(), words_.end());
         words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
         int bits = 16;
-        while (bits < 32 && (std::size_t{1} << bits) < 64 * words_.size())
+        while (bits < 26 && (std::size_t{1} << bits) < 64 * words_.size())
             ++bits;
         shift_ = 32 - bits;
         seen_.assign((std::size_t{1} << bits) / 64, 0);
