@@ -36,25 +36,27 @@ std::string ReasonFor(const sql::SqliteError& e) {
     }
 }
 
-// While it lives, SQLite reads the file through a mapping of it rather than copying each page
-// into its cache: for a pass over many pages, each read once for a few bytes.
-class MappedReads {
+// While it lives, SQLite's page cache holds a few pages only: a pass over many pages, each read
+// once for a few bytes, then reuses the same memory instead of filling the cache with fresh
+// pages, which costs more than the reads.
+class FewPagesCached {
   public:
-    explicit MappedReads(sql::Database& db) : db_(db) {
-        db_.Exec("PRAGMA mmap_size=2147418112");  // SQLite's own bound, as Debian builds it
+    FewPagesCached(sql::Database& db, std::int64_t cacheKiB) : db_(db), cacheKiB_(cacheKiB) {
+        db_.Exec("PRAGMA cache_size=-256");
     }
-    ~MappedReads() {
+    ~FewPagesCached() {
         try {
-            db_.Exec("PRAGMA mmap_size=0");
+            db_.Exec(("PRAGMA cache_size=-" + std::to_string(cacheKiB_)).c_str());
         } catch (const sql::SqliteError&) {
-            // the mapping then stays until the archive is closed: reads are as right
+            // the cache then stays small: reads are as right
         }
     }
-    MappedReads(const MappedReads&) = delete;
-    MappedReads& operator=(const MappedReads&) = delete;
+    FewPagesCached(const FewPagesCached&) = delete;
+    FewPagesCached& operator=(const FewPagesCached&) = delete;
 
   private:
     sql::Database& db_;
+    std::int64_t cacheKiB_;
 };
 
 }  // namespace
@@ -104,6 +106,7 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
             db.Exec("PRAGMA page_size=65536");
             db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
             db.Exec(("PRAGMA cache_size=-" + std::to_string(options.cacheKiB)).c_str());
+            a->cacheKiB_ = options.cacheKiB;
             archive_schema::CreateOrMigrate(db);
             // The log is copied into the file every 8 MiB while frames are added, so that
             // closing the archive has little left to copy; on a thread of its own, since each
@@ -204,7 +207,7 @@ void Archive::ApplyAllEntries() {
 void Archive::ApplyWantedEntries() {
     // The words say which entries may be wanted; only their batches' entries are read.
     sql::Database& db = *db_;
-    MappedReads mapped(db);  // made first: it ends after the statements below
+    const FewPagesCached fewPages(db, cacheKiB_);
     sql::Statement batches(db, "SELECT id, words FROM batch_hashes WHERE id > ?1 ORDER BY id");
     sql::Statement keys(db, "SELECT keys FROM batches WHERE id = ?1");
     batches.Bind(1, lastBatch_);
