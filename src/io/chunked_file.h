@@ -15,7 +15,10 @@ namespace nimbra {
 
 class ChunkedFile {
   public:
-    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    // Below malloc's threshold for mapping memory of its own: the buffer's memory is used
+    // again from one file to the next rather than taken fresh, and a chunk stays in the core's
+    // cache while it is parsed.
+    static constexpr std::size_t kChunk = std::size_t{64} << 10;
 
     ChunkedFile() = default;
     ~ChunkedFile();
