@@ -38,15 +38,16 @@ std::string ReasonFor(const sql::SqliteError& e) {
 
 // While it lives, SQLite's page cache holds a few pages only: a pass over many pages, each read
 // once for a few bytes, then reuses the same memory instead of filling the cache with fresh
-// pages, which costs more than the reads.
+// pages, which costs more than the reads. The cache's size is set back as it was.
 class FewPagesCached {
   public:
-    FewPagesCached(sql::Database& db, std::int64_t cacheKiB) : db_(db), cacheKiB_(cacheKiB) {
+    explicit FewPagesCached(sql::Database& db)
+        : db_(db), before_(db.QueryInt("PRAGMA cache_size")) {
         db_.Exec("PRAGMA cache_size=-256");
     }
     ~FewPagesCached() {
         try {
-            db_.Exec(("PRAGMA cache_size=-" + std::to_string(cacheKiB_)).c_str());
+            db_.Exec(("PRAGMA cache_size=" + std::to_string(before_)).c_str());
         } catch (const sql::SqliteError&) {
             // the cache then stays small: reads are as right
         }
@@ -56,7 +57,7 @@ class FewPagesCached {
 
   private:
     sql::Database& db_;
-    std::int64_t cacheKiB_;
+    std::int64_t before_;  // pages, or KiB when negative, as SQLite gives it
 };
 
 }  // namespace
@@ -106,7 +107,6 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
             db.Exec("PRAGMA page_size=65536");
             db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
             db.Exec(("PRAGMA cache_size=-" + std::to_string(options.cacheKiB)).c_str());
-            a->cacheKiB_ = options.cacheKiB;
             archive_schema::CreateOrMigrate(db);
             // The log is copied into the file every 8 MiB while frames are added, so that
             // closing the archive has little left to copy; on a thread of its own, since each
@@ -207,7 +207,7 @@ void Archive::ApplyAllEntries() {
 void Archive::ApplyWantedEntries() {
     // The words say which entries may be wanted; only their batches' entries are read.
     sql::Database& db = *db_;
-    const FewPagesCached fewPages(db, cacheKiB_);
+    const FewPagesCached fewPages(db);
     sql::Statement batches(db, "SELECT id, words FROM batch_hashes WHERE id > ?1 ORDER BY id");
     sql::Statement keys(db, "SELECT keys FROM batches WHERE id = ?1");
     batches.Bind(1, lastBatch_);

@@ -169,7 +169,6 @@ class Archive {
 
     std::string path_;
     bool readOnly_ = false;
-    std::int64_t cacheKiB_ = Options{}.cacheKiB;
     std::string error_;
     bool failed_ = false;
     std::unique_ptr<sql::Database> db_;
