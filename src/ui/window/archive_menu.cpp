@@ -210,7 +210,7 @@ std::function<bool(const ReceivedFrame&)> ArchiveMenu::HookFor(CaptureKind kind,
         if (merge) merger_ = std::make_unique<ReceptionMerger>();
     }
     // The archive reads the file again once the load is shown.
-    if (loadArchive_) loadFiles_.emplace_back(kind, ToPath(path));
+    if (loadArchive_) loadFiles_.push_back({kind, ToPath(path)});
     if (!merger_) return {};
     return merger_->HookFor(ToPath(path));
 }
@@ -230,8 +230,8 @@ QString ArchiveMenu::AfterFiles() {
         pending_ = std::make_unique<PendingArchive>();
         pending_->feeder = std::make_unique<ArchiveFeeder>(
             *loadArchive_, ArchiveFeeder::Options{.background = true});
-        for (const auto& [kind, file] : loadFiles_)
-            pending_->feeder->AddFile(kind, file);
+        for (const ArchiveFeeder::File& file : loadFiles_)
+            pending_->feeder->AddFile(file.kind, file.path);
         loadArchive_ = nullptr;
         loadFiles_.clear();
         pending_->feeder->Close(beforeArchiveCommit, [this] {

@@ -102,7 +102,7 @@ class ArchiveMenu {
     std::unique_ptr<ReceptionMerger> merged_;  // the receptions the shown merging load decoded
     RecordOrigins mergedOrigins_;
     Archive* loadArchive_ = nullptr;  // the archive the running load's files go to, if any
-    std::vector<std::pair<CaptureKind, std::string>> loadFiles_;  // and those files
+    std::vector<ArchiveFeeder::File> loadFiles_;  // and those files
     bool inLoad_ = false;  // between a load's first file and its end
     std::unique_ptr<PendingArchive> pending_;
     LiveView* live_ = nullptr;
