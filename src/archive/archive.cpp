@@ -216,8 +216,8 @@ void Archive::ApplyWantedEntries() {
         const std::int64_t batch = batches.Int(0);
         const auto words = batches.Blob(1);
         wanted.clear();
-        for (std::size_t i = 0; i + 4 <= words.size(); i += 4)
-            if (wanted_->Holds(ReadHashWord(words.data() + i))) wanted.push_back(i / 4);
+        for (std::size_t i = 0; i + kHashWordSize <= words.size(); i += kHashWordSize)
+            if (wanted_->Holds(ReadHashWord(words.data() + i))) wanted.push_back(i / kHashWordSize);
         lastBatch_ = batch;
         if (wanted.empty()) continue;
         keys.Bind(1, batch);

@@ -17,21 +17,23 @@ inline std::uint32_t HashWord(std::int64_t hash) {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
 }
 
-// Words are stored little-endian, 4 bytes each, in the order of the batch's entries.
+// Words are stored little-endian, kHashWordSize bytes each, in the order of the batch's entries.
+inline constexpr std::size_t kHashWordSize = 4;
+
 inline void AppendHashWord(std::string& words, std::uint32_t word) {
-    const char bytes[4] = {static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF),
-                           static_cast<char>((word >> 16) & 0xFF),
-                           static_cast<char>((word >> 24) & 0xFF)};
-    words.append(bytes, 4);
+    const char bytes[kHashWordSize] = {
+        static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF),
+        static_cast<char>((word >> 16) & 0xFF), static_cast<char>((word >> 24) & 0xFF)};
+    words.append(bytes, kHashWordSize);
 }
 
 inline std::uint32_t ReadHashWord(const char* at) {
     std::uint32_t word = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, at, 4);
+        std::memcpy(&word, at, kHashWordSize);
         return word;
     }
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < kHashWordSize; ++i)
         word |= std::uint32_t{static_cast<unsigned char>(at[i])} << (8 * i);
     return word;
 }
