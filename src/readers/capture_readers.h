@@ -82,13 +82,16 @@ class TextCaptureReader {
     std::string partial_;
 };
 
-// Bytes already in memory read with a chunked reader, in slices of 1 MiB when progress is to
-// be told (ReadKissBytes and ReadTextBytes).
+// How often a load tells its progress: every this many bytes read, and at the end.
+inline constexpr std::size_t kProgressStep = std::size_t{1} << 20;
+
+// Bytes already in memory read with a chunked reader, in slices of kProgressStep when progress
+// is to be told (ReadKissBytes and ReadTextBytes).
 template <typename Reader>
 void ReadInSlices(DecoderState& state, std::string_view bytes, const LoadHooks& hooks) {
     Reader reader(state, hooks, bytes.size());
-    constexpr std::size_t kSlice = std::size_t{1} << 20;
-    const std::size_t slice = hooks.onProgress ? kSlice : std::max<std::size_t>(bytes.size(), 1);
+    const std::size_t slice =
+        hooks.onProgress ? kProgressStep : std::max<std::size_t>(bytes.size(), 1);
     for (std::size_t done = 0; done < bytes.size();) {
         const std::size_t n = std::min(slice, bytes.size() - done);
         reader.Feed(bytes.substr(done, n));

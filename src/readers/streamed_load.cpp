@@ -21,12 +21,18 @@ LoadResult StreamInChunks(DecoderState& state, const std::string& path, const Lo
     state.BeginSource(path);
     try {
         Reader reader(state, hooks, file.Size());
-        std::size_t done = 0;
+        // The chunks are small: progress is told every kProgressStep bytes, not every chunk.
+        std::size_t done = 0, told = 0;
+        auto tell = [&] {
+            if (hooks.onProgress) hooks.onProgress(done, std::max(done, file.Size()));
+            told = done;
+        };
         for (std::string_view chunk; !(chunk = file.Next()).empty();) {
             reader.Feed(chunk);
             done += chunk.size();
-            if (hooks.onProgress) hooks.onProgress(done, std::max(done, file.Size()));
+            if (done - told >= kProgressStep) tell();
         }
+        if (done != told) tell();
         reader.Finish();
     } catch (const std::bad_alloc&) {
         return {false, "not enough memory to read it all"};
