@@ -89,11 +89,12 @@ void RunOne(long frames) {
     std::filesystem::remove_all(dir);
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const auto received = static_cast<double>(frames);
     std::printf(
         "%8ld frames  %7.3f s  %9.0f frames/s  (%9.0f per CPU second)  peak %6ld MiB  "
         "recording %zu bytes  exit %d\n",
-        frames, seconds, frames / seconds, frames / cpu, usage.ru_maxrss / 1024,
-                static_cast<std::size_t>(recorded), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        frames, seconds, received / seconds, received / cpu, usage.ru_maxrss / 1024,
+        static_cast<std::size_t>(recorded), WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
 }  // namespace
