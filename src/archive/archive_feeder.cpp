@@ -27,6 +27,7 @@ ArchiveFeeder::ArchiveFeeder(Archive& archive, Options options)
 ArchiveFeeder::ArchiveFeeder(const std::string& path, const Archive::Options& open,
                              std::vector<File> files)
     : path_(path), open_(open), archive_(nullptr), queued_(std::move(files)) {
+    closed_ = true;  // no file comes later: the archive is closed as soon as these are in
     writer_ = std::thread([this] { Work(Options{}); });
 }
 
@@ -37,6 +38,7 @@ ArchiveFeeder::~ArchiveFeeder() {
 void ArchiveFeeder::AddFile(CaptureKind kind, const std::string& path) {
     {
         std::lock_guard lock(mutex_);
+        if (closed_) return;  // the writer may have stored its files and closed already
         queued_.push_back({kind, path});
     }
     wake_.notify_one();

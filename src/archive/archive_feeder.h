@@ -30,17 +30,19 @@ class ArchiveFeeder {
         std::string path;
     };
     // Adds `files` to the archive at `path`, which the writer opens on its own thread, and
-    // closes there once they are in: the load starts at once, and the archive's last copy to
-    // disk runs beside it too. When the archive holds more frames than the files, its index
-    // is built for the files' frames only (see Archive::IndexOnly). A failure to open is
-    // reported as Error() once Done(), and the files then add nothing.
+    // closes there as soon as they are in, without waiting for Close(): the load starts at
+    // once, and the archive's last copy to disk runs beside it too, or even ends before it.
+    // Every file is given here: AddFile() and Close() are for the writer given an archive.
+    // When the archive holds more frames than the files, its index is built for the files'
+    // frames only (see Archive::IndexOnly). A failure to open is reported as Error() once
+    // Done(), and the files then add nothing.
     ArchiveFeeder(const std::string& path, const Archive::Options& open, std::vector<File> files);
     ~ArchiveFeeder();  // Finish()
     ArchiveFeeder(const ArchiveFeeder&) = delete;
     ArchiveFeeder& operator=(const ArchiveFeeder&) = delete;
 
     // Adds the frames of a capture file, after those of the files added before. A file that
-    // cannot be read adds nothing (the load says why).
+    // cannot be read adds nothing (the load says why), and so does a file given after Close().
     void AddFile(CaptureKind kind, const std::string& path);
 
     // No more files: once they are in, the writer runs `beforeCommit`, commits, and calls

@@ -128,6 +128,29 @@ TEST(ArchiveFeeder, APassIntoALargerArchiveIsStoredAsWithTheWholeIndex) {
         EXPECT_EQ(fed.sources[i].frames, expected.sources[i].frames) << i;
 }
 
+// Given every file up front, the writer stores them and closes the archive on its own, while
+// the load may still be running: nobody has called Close() or Finish() yet.
+TEST(ArchiveFeeder, TheWriterGivenEveryFileClosesTheArchiveWithoutWaitingForTheLoad) {
+    TempDir dir;
+    WriteFile(dir / "pass.kss", gen::GenerateCapture(CaptureKind::Kiss, 2000, 11).bytes);
+    const std::string path = dir / "fed.sqlite";
+    ArchiveFeeder feeder(path, Archive::Options{}, {{CaptureKind::Kiss, dir / "pass.kss"}});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!feeder.Done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(feeder.Done());
+    feeder.AddFile(CaptureKind::Kiss, dir / "pass.kss");  // too late: adds nothing
+    // Closed: the log was copied into the file and removed, and every frame is in.
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    std::string error;
+    auto a = Archive::Open(path, error);
+    ASSERT_TRUE(a) << error;
+    EXPECT_EQ(feeder.NewFrames() + feeder.KnownFrames(), 2000);
+    EXPECT_EQ(static_cast<std::int64_t>(AllFrames(*a).size()), feeder.NewFrames());
+    ASSERT_TRUE(feeder.Finish()) << feeder.Error();
+    EXPECT_EQ(feeder.NewFrames() + feeder.KnownFrames(), 2000);
+}
+
 TEST(Archive, TheLogIsCopiedIntoTheFileWhileFramesAreAddedAndStaysBounded) {
     TempDir dir;
     const std::string path = dir / "a.sqlite";
