@@ -31,7 +31,7 @@ class ArchiveFeeder {
     };
     // Adds `files` to the archive at `path`, which the writer opens on its own thread, and
     // closes there as soon as they are in, without waiting for Close(): the load starts at
-    // once, and the archive's last copy to disk runs beside it too, or even ends before it.
+    // once, and the archive's last copy to disk runs beside the load, or ends before it.
     // Every file is given here: AddFile() and Close() are for the writer given an archive.
     // When the archive holds more frames than the files, its index is built for the files'
     // frames only (see Archive::IndexOnly). A failure to open is reported as Error() once
