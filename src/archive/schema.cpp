@@ -64,13 +64,8 @@ void CreateVersion1(sql::Database& db) {
 void Version1To2(sql::Database& db) {
     db.Exec(kBatches);
     BatchWriter writer(db, /*withHashWords=*/false);
-    // By old id: the new frame id, time source and hash.
-    struct Moved {
-        std::int64_t id;
-        TimeSource timeSource;
-        std::int64_t hash;
-    };
-    std::unordered_map<std::int64_t, Moved> moved;
+    // Version 2 keeps no hash words: the hashes given to the writer are not written.
+    std::unordered_map<std::int64_t, std::pair<std::int64_t, TimeSource>> moved;  // by old id
     {
         sql::Statement frames(
             db, "SELECT id, time_ms, time_source, kind, source_id, bytes FROM frames ORDER BY id");
@@ -83,8 +78,7 @@ void Version1To2(sql::Database& db) {
             e.kind = static_cast<FrameKind>(frames.Int(3));
             e.sourceId = static_cast<std::uint32_t>(frames.Int(4));
             e.hashOrFrame = FrameHash(bytes);
-            moved[frames.Int(0)] = {writer.Append(e, e.hashOrFrame, bytes), e.timeSource,
-                                    e.hashOrFrame};
+            moved[frames.Int(0)] = {writer.Append(e, e.hashOrFrame, bytes), e.timeSource};
         }
     }
     {
@@ -94,11 +88,11 @@ void Version1To2(sql::Database& db) {
             if (frame == moved.end()) continue;
             BatchEntry e;
             e.type = BatchEntry::Type::Copy;
-            e.hashOrFrame = frame->second.id;
+            e.hashOrFrame = frame->second.first;
             e.sourceId = static_cast<std::uint32_t>(copies.Int(1));
             if (copies.Int(2) != -1) e.timeMs = copies.Int(2);
-            e.timeSource = frame->second.timeSource;  // version 1 kept the earliest copy's only
-            writer.Append(e, frame->second.hash);
+            e.timeSource = frame->second.second;  // version 1 kept the earliest copy's only
+            writer.Append(e, /*hash=*/0);
         }
     }
     writer.Flush();
