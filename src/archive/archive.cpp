@@ -211,13 +211,14 @@ void Archive::ApplyWantedEntries() {
     sql::Statement batches(db, "SELECT id, words FROM batch_hashes WHERE id > ?1 ORDER BY id");
     sql::Statement keys(db, "SELECT keys FROM batches WHERE id = ?1");
     batches.Bind(1, lastBatch_);
+    const HashWordSet& set = *wanted_;  // read once, not again for each of a million words
     std::vector<std::size_t> wanted;
     while (batches.Step()) {
         const std::int64_t batch = batches.Int(0);
         const auto words = batches.Blob(1);
         wanted.clear();
         for (std::size_t i = 0; i + kHashWordSize <= words.size(); i += kHashWordSize)
-            if (wanted_->Holds(ReadHashWord(words.data() + i))) wanted.push_back(i / kHashWordSize);
+            if (set.Holds(ReadHashWord(words.data() + i))) wanted.push_back(i / kHashWordSize);
         lastBatch_ = batch;
         if (wanted.empty()) continue;
         keys.Bind(1, batch);
