@@ -1,4 +1,5 @@
-// POSIX file access: one read() loop into a pre-sized buffer, and write-to-temp-then-rename.
+// POSIX file access: one read() loop into a pre-sized buffer, and write-to-temp-then-rename
+// with the file synced before the rename and its folder after.
 #include "io/file_io.h"
 
 #include <fcntl.h>
@@ -38,6 +39,15 @@ std::string FolderOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+// Makes a rename in `folder` last: without it a power cut can undo the new name. The file is
+// in place already, so a failure here is not reported (some file systems cannot sync folders).
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace
@@ -118,6 +128,9 @@ void AtomicFileWriter::Write(std::string_view bytes) {
 FileResult AtomicFileWriter::Commit() {
     if (!failure_.empty()) return FileResult::Fail(failure_);
     if (fd_ >= 0) {
+        // The bytes reach the disk before the name does: a power cut after the rename must not
+        // leave an empty file in the place of the old one.
+        if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
         if (::close(fd_) != 0 && error_ == 0) error_ = errno;
         fd_ = -1;
     }
@@ -127,6 +140,7 @@ FileResult AtomicFileWriter::Commit() {
         if (::stat(path_.c_str(), &st) == 0) ::chmod(tmp_.c_str(), st.st_mode & 07777);
         if (::rename(tmp_.c_str(), path_.c_str()) == 0) {
             tmp_.clear();
+            SyncFolder(FolderOf(path_));
             return FileResult::Ok();
         }
         error_ = errno;

@@ -25,6 +25,11 @@ void AppendLogNote(DecoderState& s, std::string_view line) {
     s.FrameLog += line;
 }
 
+std::string FrameTooLongLine(std::size_t limit) {
+    return "... a frame grew past " + std::to_string(limit) +
+           " bytes without FEND: dropped up to the next FEND\r\n";
+}
+
 void KissStream::Feed(DecoderState& s, std::string_view bytes, std::int64_t arrivalMillis) {
     arrival_ = arrivalMillis;
     const std::size_t cap = options_.maxFrameBytes;
@@ -47,7 +52,7 @@ void KissStream::Feed(DecoderState& s, std::string_view bytes, std::int64_t arri
             piece = pending_;
         }
         if (cap && piece.size() > cap)
-            AppendLogNote(s, kFrameTooLongLine);
+            AppendLogNote(s, FrameTooLongLine(options_.maxFrameBytes));
         else
             Handle(s, piece);
         pending_.clear();
@@ -57,7 +62,7 @@ void KissStream::Feed(DecoderState& s, std::string_view bytes, std::int64_t arri
 void KissStream::Keep(DecoderState& s, std::string_view tail) {
     if (skipping_) return;
     if (options_.maxFrameBytes && pending_.size() + tail.size() > options_.maxFrameBytes) {
-        AppendLogNote(s, kFrameTooLongLine);
+        AppendLogNote(s, FrameTooLongLine(options_.maxFrameBytes));
         pending_.clear();
         pending_.shrink_to_fit();
         skipping_ = true;

@@ -32,8 +32,8 @@ struct KissStreamOptions {
 // The bound live sessions use, so a server sending no FEND cannot exhaust memory.
 inline constexpr std::size_t kLiveMaxFrameBytes = 100000;
 
-inline constexpr const char* kFrameTooLongLine =
-    "... a frame grew past 100000 bytes without FEND: dropped up to the next FEND\r\n";
+// The log line for a frame dropped at `limit` bytes: it names the limit in force.
+std::string FrameTooLongLine(std::size_t limit);
 
 class KissStream {
   public:

@@ -58,8 +58,8 @@ std::string Picture::Summary() const {
     const std::vector<int> missing = Missing();
     std::string text = std::to_string(Received()) + " of " + std::to_string(Expected()) + " chunks";
     if (Complete()) return text + ", complete";
-    if (!missing.empty())
-        text += ", missing " + std::to_string(missing.size()) + ", " + NumberRanges(missing);
+    // Only the numbers: a count before them read as one more missing chunk ("missing 1, 0").
+    if (!missing.empty()) text += ", missing " + NumberRanges(missing);
     if (chunks.count(0) && !HasStart()) text += ", no start marker";
     if (!HasEnd()) text += ", end not received";
     return text;

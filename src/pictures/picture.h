@@ -39,7 +39,7 @@ struct Picture {
 
     // "2026-12-12 21:04:05", or "unknown time".
     std::string TimeText() const;
-    // "45 of 45 chunks, complete", "42 of 45 chunks, missing 3, 17-19", with
+    // "45 of 45 chunks, complete", "42 of 45 chunks, missing 3, 17-18" (chunks 3, 17 and 18), with
     // ", end not received" when the last chunk lacks the end marker.
     std::string Summary() const;
 };

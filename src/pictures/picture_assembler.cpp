@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "io/file_io.h"
@@ -164,10 +165,17 @@ void PictureAssembler::AddChunk(int number, std::string_view data, std::string_v
         if (At(target).chunks.count(number)) {
             // A number the picture holds with other bytes: a new picture, whose chunk 0 was
             // lost or came among the copies alike an earlier picture's chunks.
-            const std::vector<Held> seed = std::move(pending_);
+            // The copies from the last chunk 0 on, numbered below this chunk, are the new
+            // picture's own; those before (a chunk of the earlier picture sent again) stay
+            // out, and so do their times: the picture is dated by the first chunk it holds.
+            std::vector<Held> seed = std::move(pending_);
+            const auto start = std::find_if(seed.rbegin(), seed.rend(),
+                                            [](const Held& h) { return h.number == 0; });
+            if (start != seed.rend()) seed.erase(seed.begin(), std::prev(start.base()));
+            std::erase_if(seed, [number](const Held& h) { return h.number >= number; });
             StartPicture(seed.empty() ? time : std::string_view(seed.front().time));
             for (const Held& h : seed)
-                if (h.number < number) Place(current_, h.number, h.data, h.time);
+                Place(current_, h.number, h.data, h.time);
         } else {
             MakeCurrent(target);
         }

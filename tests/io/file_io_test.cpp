@@ -4,9 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
+
+// Every fsync() of this test program passes here: it notes what the descriptor names, then
+// syncs as asked.
+namespace {
+std::vector<std::string>* g_synced = nullptr;
+}
+extern "C" int fsync(int fd) {
+    if (g_synced) {
+        char target[4096];
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        g_synced->push_back(n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?");
+    }
+    using Fsync = int (*)(int);
+    static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
+}
 
 namespace nimbra {
 namespace {
@@ -16,6 +38,21 @@ int FilesIn(const std::string& folder) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
         ++n;
     return n;
+}
+
+TEST(AtomicFileWriter, SyncsTheFileBeforeTheRenameAndTheFolderAfter) {
+    test::TempDir dir;
+    const std::string folder = std::filesystem::canonical(dir.path()).string();
+    const std::string path = folder + "/out.csv";
+    std::vector<std::string> synced;
+    g_synced = &synced;
+    const FileResult written = WriteFileAtomically(path, "bytes");
+    g_synced = nullptr;
+    ASSERT_TRUE(written.ok);
+    // The temporary file still has its own name when synced: the rename comes after.
+    ASSERT_EQ(synced.size(), 2u);
+    EXPECT_EQ(synced[0].rfind(folder + "/.nimbra-", 0), 0u) << synced[0];
+    EXPECT_EQ(synced[1], folder);
 }
 
 TEST(AtomicFileWriter, CommitReplacesAndAbandonKeeps) {

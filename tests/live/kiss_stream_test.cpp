@@ -149,7 +149,8 @@ TEST(KissStream, BoundsFramesAndDropsTheUnfinishedOne) {
     for (int i = 0; i < 300; ++i)  // 300,000 bytes without a FEND
         stream.Feed(s, std::string(1000, 'x'), kArrival);
     EXPECT_EQ(stream.Pending(), 0u);
-    EXPECT_EQ(s.FrameLog, kFrameTooLongLine);
+    EXPECT_EQ(s.FrameLog,
+              "... a frame grew past 100000 bytes without FEND: dropped up to the next FEND\r\n");
     stream.Feed(s, "xx\xC0" + Beacon(1).substr(1) + std::string("\x00partial", 8), kArrival);
     EXPECT_EQ(s.Count(Group::Beacon), 1);
     EXPECT_EQ(stream.Pending(), 8u);
@@ -159,6 +160,20 @@ TEST(KissStream, BoundsFramesAndDropsTheUnfinishedOne) {
               std::string::npos);
     stream.Feed(s, Beacon(2), kArrival);  // a new connection starts afresh
     EXPECT_EQ(s.Count(Group::Beacon), 2);
+}
+
+TEST(KissStream, TheTooLongLineNamesTheLimitInForce) {
+    for (const std::size_t limit : {std::size_t{500}, std::size_t{2000}}) {
+        SCOPED_TRACE(limit);
+        DecoderState s;
+        s.ResetCounters();
+        KissStream stream({true, limit});
+        stream.Feed(s, std::string(limit + 1, 'x') + "\xC0", kArrival);  // in one chunk
+        stream.Feed(s, std::string(limit + 1, 'x'), kArrival);           // while waiting
+        const std::string line = "... a frame grew past " + std::to_string(limit) +
+                                 " bytes without FEND: dropped up to the next FEND\r\n";
+        EXPECT_EQ(s.FrameLog, line + line);
+    }
 }
 
 }  // namespace

@@ -182,8 +182,8 @@ TEST(Cli, PicturesAreWrittenAndSummedUpInReceptionOrder) {
     EXPECT_EQ(run.out,
               "Beacons: 0\nWOD: 0\nImage: 9\nOther: 0\n"
               "picture 2026-12-12 21:04:05: 3 of 3 chunks, complete\n"
-              "picture 2026-12-12 21:09:10: 3 of 6 chunks, missing 3, 2-4\n"
-              "picture 2026-12-12 21:15:00: 2 of 5 chunks, missing 3, 0, 2-3, end not received\n");
+              "picture 2026-12-12 21:09:10: 3 of 6 chunks, missing 2-4\n"
+              "picture 2026-12-12 21:15:00: 2 of 5 chunks, missing 0, 2-3, end not received\n");
     EXPECT_EQ(run.err,
               "nimbra-cli: picture 2026-12-12 21:09:10: 1 chunk(s) numbered above 1024 not "
               "placed\n");

@@ -73,7 +73,7 @@ TEST_F(PictureScenarios, LossResendsAndCopies) {
         {"whole picture", Pass(0, a), {all + ", complete"}, {true}},
         {"lost chunks",
          Pass(0, a, {3, 4, 5, 9}),
-         {std::to_string(a - 4) + " of " + std::to_string(a) + " chunks, missing 4, 3-5, 9"},
+         {std::to_string(a - 4) + " of " + std::to_string(a) + " chunks, missing 3-5, 9"},
          {false}},
         {"lost last chunk",
          Pass(0, a, {a - 1}),
@@ -82,7 +82,7 @@ TEST_F(PictureScenarios, LossResendsAndCopies) {
         {"lost chunk 0 of the next picture",
          Join({Pass(0, a), Pass(1, b, {0})}),
          {all + ", complete",
-          std::to_string(b - 1) + " of " + std::to_string(b) + " chunks, missing 1, 0"},
+          std::to_string(b - 1) + " of " + std::to_string(b) + " chunks, missing 0"},
          {true, false}},
         {"resend after a higher chunk",
          Join({Pass(0, a, {2}), {{0, 2}, {0, 1}}, Pass(1, b)}),
@@ -140,6 +140,24 @@ TEST_F(PictureScenarios, GapsAreZeroFilledAndPicturesSharingTheirFirstChunkStayS
         EXPECT_EQ(two.Pictures()[1].Bytes(), jpegs[1]);
         EXPECT_EQ(two.Pictures()[1].TimeText(), timed ? test::TimeAt(100) : "unknown time");
     }
+}
+
+TEST_F(PictureScenarios, APictureIsDatedByItsOwnFirstChunk) {
+    // The first picture's chunk 3 is sent again at its end; the second picture follows within
+    // the minute, its first chunks alike the first's (one header), so they come in as copies
+    // after that resend.
+    ASSERT_EQ(chunks[0][0], chunks[1][0]);
+    const int second = N(0) + 15;
+    PictureAssembler a;
+    for (int c = 0; c < N(0); ++c)
+        a.AddChunk(c, chunks[0][static_cast<std::size_t>(c)], test::TimeAt(c));
+    a.AddChunk(3, chunks[0][3], test::TimeAt(N(0) + 5));
+    for (int c = 0; c < N(1); ++c)
+        a.AddChunk(c, chunks[1][static_cast<std::size_t>(c)], test::TimeAt(second + c));
+    ASSERT_EQ(a.Pictures().size(), 2u);
+    EXPECT_EQ(a.Pictures()[1].TimeText(), test::TimeAt(second));
+    EXPECT_EQ(a.Pictures()[1].Bytes(), jpegs[1]);
+    EXPECT_EQ(a.Pictures()[0].Bytes(), jpegs[0]);
 }
 
 TEST_F(PictureScenarios, BadChunks) {

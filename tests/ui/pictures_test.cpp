@@ -73,7 +73,7 @@ class PicturesTest : public QObject {
         auto* list = t.Find<QListWidget>("PictureList");
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(0)->text(),
-                 QStringLiteral("2026-12-12 21:09:00\n%1 of %2 chunks, missing 2, 7-8")
+                 QStringLiteral("2026-12-12 21:09:00\n%1 of %2 chunks, missing 7-8")
                      .arg(chunksB - 2)
                      .arg(chunksB));
         QVERIFY(list->item(1)->text().endsWith(" chunks, complete"));

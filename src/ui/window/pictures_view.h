@@ -37,7 +37,7 @@ class PicturesView {
     // Where copied text goes; the system clipboard unless a test puts itself there.
     std::function<void(const QString&)> copyText;
 
-    // "2026-12-12 21:04:05\n42 of 45 chunks, missing 3, 17-19"
+    // "2026-12-12 21:04:05\n42 of 45 chunks, missing 3, 17-18"
     static QString LineText(const Picture& picture);
 
   private:
