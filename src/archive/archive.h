@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_index.h"
@@ -57,6 +58,9 @@ struct StoredFrame {
 struct ArchiveRange {
     std::optional<std::int64_t> fromMs, toMs;
     std::vector<std::string> sources;
+    // When not empty, only frames within one of these spans (first..last ms, inclusive) as
+    // well: several passes loaded together.
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans = {};
 };
 
 // The first and last reception time of a range's frames (none when no frame has one).
@@ -79,6 +83,23 @@ struct ArchiveInfo {
     std::int64_t framesByKind[4] = {};  // indexed by FrameKind
     std::optional<std::int64_t> firstMs, lastMs;
     std::vector<SourceCount> sources;  // by name
+};
+
+// The receptions of a range that have a time, with the sources of their copies: reception i
+// has copies copyStart[i] .. copyStart[i + 1] - 1 in copySources, each naming sources[k].
+struct TimedReceptions {
+    struct Reception {
+        std::int64_t timeMs;
+        FrameKind kind;
+        std::uint32_t copyStart;
+    };
+    std::vector<Reception> receptions;  // in the order stored
+    std::vector<std::uint32_t> copySources;
+    std::vector<std::string> sources;  // by source number
+    std::uint32_t CopyEnd(std::size_t i) const {
+        return i + 1 < receptions.size() ? receptions[i + 1].copyStart
+                                         : static_cast<std::uint32_t>(copySources.size());
+    }
 };
 
 class Archive {
@@ -145,6 +166,9 @@ class Archive {
     // The first and last reception time in a range, read from the time index: no frame is read.
     std::optional<TimeSpan> SpanOf(const ArchiveRange& range);
     std::optional<ArchiveInfo> Info();
+    // The receptions of a range with a time (for passes); no value when the archive could not
+    // be read.
+    std::optional<TimedReceptions> Timed(const ArchiveRange& range);
     // Every source of a stored frame with its number of copies, by name.
     std::vector<SourceCount> SourcesOf(std::int64_t frameId);
 

@@ -17,7 +17,12 @@ using Reception = ArchiveIndex::Reception;
 constexpr std::size_t kPiece = 65536;
 
 bool InRange(const Reception& r, const ArchiveRange& range) {
-    if (!r.Time()) return !range.fromMs && !range.toMs;
+    if (!r.Time()) return !range.fromMs && !range.toMs && range.spans.empty();
+    if (!range.spans.empty() &&
+        std::none_of(range.spans.begin(), range.spans.end(), [&](const auto& span) {
+            return r.timeMs >= span.first && r.timeMs <= span.second;
+        }))
+        return false;
     return r.timeMs >= range.fromMs.value_or(INT64_MIN) &&
            r.timeMs <= range.toMs.value_or(INT64_MAX);
 }
@@ -171,6 +176,27 @@ std::optional<ArchiveInfo> Archive::Info() {
         }
         SortByName(info.sources);
         return info;
+    } catch (const sql::SqliteError& e) {
+        error_ = "The archive " + path_ + " could not be read: " + e.what() + ".";
+        return std::nullopt;
+    }
+}
+
+std::optional<TimedReceptions> Archive::Timed(const ArchiveRange& range) {
+    Commit();
+    try {
+        IndexWhole();
+        Refresh();
+        TimedReceptions out;
+        out.sources = sourceNames_;
+        ForEachInRange(index_, range, sourceNames_, [&](const Reception& r) {
+            if (!r.Time()) return;
+            out.receptions.push_back(
+                {r.timeMs, r.kind, static_cast<std::uint32_t>(out.copySources.size())});
+            index_.ForEachCopy(
+                r, [&](std::uint32_t s, std::int64_t) { out.copySources.push_back(s); });
+        });
+        return out;
     } catch (const sql::SqliteError& e) {
         error_ = "The archive " + path_ + " could not be read: " + e.what() + ".";
         return std::nullopt;

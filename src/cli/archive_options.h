@@ -14,6 +14,8 @@ struct ArchiveOptions {
     std::string name;                          // --name: the outputs' name for a range load
     bool dedup = false;                        // --dedup
     bool info = false;                         // --info
+    bool passes = false;                       // --passes
+    std::int64_t passGapMs = 10 * 60 * 1000;   // --pass-gap MINUTES
 };
 
 }  // namespace nimbra::cli

@@ -16,12 +16,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/capture_list.h"
 #include "cli/archive_command.h"
+#include "cli/capture_list.h"
 #include "cli/explain_command.h"
 #include "cli/limits_command.h"
 #include "cli/live_command.h"
 #include "cli/options.h"
+#include "cli/passes_command.h"
 #include "cli/pictures_command.h"
 #include "cli/summary.h"
 #include "io/file_io.h"
@@ -301,6 +302,7 @@ int main(int argc, char** argv) {
         std::cout << nimbra::cli::Usage();
         return 0;
     }
+    if (options->archive.passes) return nimbra::cli::RunArchivePasses(*options);
     if (options->archive.info) return nimbra::cli::RunArchiveInfo(*options);
     return nimbra::cli::Run(*options);
 }

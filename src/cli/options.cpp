@@ -43,6 +43,7 @@ const char* const kArchiveSection =
     "  nimbra-cli --archive DB [--from TIME] [--to TIME] [--name NAME] [--csv] [--tlm RECORD]\n"
     "             [--log FILE] [--images DIR]\n"
     "  nimbra-cli --archive DB --info\n"
+    "  nimbra-cli --archive DB --passes [--from TIME] [--to TIME] [--pass-gap MINUTES] [--json]\n"
     "  --archive DB   with FILEs: also add their frames to DB (created when missing);\n"
     "                 with --live: add each frame received to DB as it arrives;\n"
     "                 without FILE: load frames from DB and write the chosen outputs\n"
@@ -52,6 +53,9 @@ const char* const kArchiveSection =
     "                 (default: nimbra_archive_YYYYMMDD_YYYYMMDD in the current folder)\n"
     "  --dedup        keep one copy of each reception of the FILEs, in reception-time order\n"
     "  --info         show DB's frames per kind, first and last reception, and sources\n"
+    "  --passes       list DB's passes, newest first: start, end, frames per kind, sources;\n"
+    "                 a pass ends where no frame came for longer than the pass gap\n"
+    "  --pass-gap MINUTES  the pass gap (default 10)\n"
     "Copies of one reception: identical bytes received at most 60 s apart, or one of them\n"
     "without a time; identical WOD frames at any time.\n"
     "\n";
@@ -134,6 +138,12 @@ void AddArchiveOptions(CLI::App& app, Options& o) {
     app.add_option("--name", a.name);
     app.add_flag("--dedup", a.dedup);
     app.add_flag("--info", a.info);
+    app.add_flag("--passes", a.passes);
+    app.add_option_function<double>("--pass-gap", [&a](double minutes) {
+        if (!(minutes > 0))
+            throw CLI::ValidationError("--pass-gap", "needs a number of minutes above 0");
+        a.passGapMs = static_cast<std::int64_t>(minutes * 60000);
+    });
 }
 
 // Which archive options go together; empty when they do.
@@ -142,10 +152,13 @@ std::string ArchiveOptionsError(const Options& o) {
     const bool range = a.fromMs || a.toMs || !a.name.empty();
     if ((range || a.info) && a.path.empty())
         return "--from, --to, --name and --info need --archive";
-    if (range && (!o.files.empty() || !o.live.empty()))
+    if (range && !a.passes && (!o.files.empty() || !o.live.empty()))
         return "--from, --to and --name load from the archive: no FILE, no --live";
-    if (a.info && (!o.files.empty() || range || !o.live.empty()))
+    if (a.info && !a.passes && (!o.files.empty() || range || !o.live.empty()))
         return "--info takes no FILE, no range and no --live";
+    if (a.passes && a.path.empty()) return "--passes needs --archive";
+    if (a.passes && (!o.files.empty() || !o.live.empty() || !a.name.empty() || a.info))
+        return "--passes takes no FILE, no --live, no --name and no --info";
     if (a.dedup && o.files.empty()) return "--dedup needs FILEs";
     return "";
 }
