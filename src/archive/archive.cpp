@@ -138,6 +138,7 @@ Archive::~Archive() {
 void Archive::Forget() {
     batch_.reset();  // rolls the open batch back: no half transaction stays
     inBatch_ = 0;
+    pending_ = {};
     indexed_ = false;
     sourceIds_.clear();
     bytesBatch_ = -1;
@@ -320,6 +321,7 @@ std::string_view Archive::BytesOf(const ArchiveIndex::Reception& r) {
 AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source,
                         std::int64_t hash) {
     if (failed_) return AddOutcome::Failed;
+    if (frame.bytes.empty()) return AddOutcome::Empty;  // as the load: an empty frame is none
     if (readOnly_) {
         failed_ = true;
         error_ = "Frames could not be added to the archive " + path_ + ": it is read-only.";
@@ -356,8 +358,10 @@ AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source,
             const std::int64_t id = writer_->Append(entry, hash, frame.bytes);
             index_.Apply(entry, id);
         }
+        const AddOutcome outcome = known ? AddOutcome::Known : AddOutcome::New;
+        pending_.Count(outcome);
         if (++inBatch_ >= kBatchFrames && !Commit()) return AddOutcome::Failed;
-        return known ? AddOutcome::Known : AddOutcome::New;
+        return outcome;
     } catch (const std::exception& e) {
         Fail(e);
         return AddOutcome::Failed;
@@ -371,6 +375,9 @@ bool Archive::Commit() {
         batch_->Commit();
         batch_.reset();
         inBatch_ = 0;
+        committed_.newFrames += pending_.newFrames;
+        committed_.knownFrames += pending_.knownFrames;
+        pending_ = {};
         lastBatch_ = writer_->PendingBatch() - 1;
         return true;
     } catch (const std::exception& e) {

@@ -30,7 +30,8 @@ class WalCheckpointer;
 // $XDG_DATA_HOME/nimbra/archive.sqlite (~/.local/share/nimbra/archive.sqlite when unset).
 std::string DefaultArchivePath();
 
-enum class AddOutcome { New, Known, Failed };
+// Empty: a frame of no bytes, which no load counts either, is not kept.
+enum class AddOutcome { New, Known, Empty, Failed };
 
 // The frames added so far, by outcome.
 struct AddCounts {
@@ -40,6 +41,9 @@ struct AddCounts {
         if (outcome == AddOutcome::New) ++newFrames;
         if (outcome == AddOutcome::Known) ++knownFrames;
         return outcome != AddOutcome::Failed;
+    }
+    AddCounts operator-(const AddCounts& o) const {
+        return {newFrames - o.newFrames, knownFrames - o.knownFrames};
     }
 };
 
@@ -143,6 +147,9 @@ class Archive {
     AddOutcome Add(const ReceivedFrame& frame, const std::string& source, std::int64_t hash);
     bool Commit();
     const std::string& Error() const { return error_; }
+    // The frames this object has added and committed, by outcome: what a batch rolled back
+    // held is not among them.
+    const AddCounts& Committed() const { return committed_; }
     // About `frames` more frames are on their way: the index makes room for them at once
     // rather than growing step by step. Only a hint.
     void ExpectFrames(std::size_t frames);
@@ -199,6 +206,7 @@ class Archive {
     std::unique_ptr<WalCheckpointer> checkpointer_;  // goes before db_, which copies the rest
     std::unique_ptr<sql::Transaction> batch_;
     std::int64_t inBatch_ = 0;
+    AddCounts pending_, committed_;  // the open batch's frames, and those committed
     std::unique_ptr<BatchWriter> writer_;
     std::unique_ptr<sql::Statement> findSource_, insertSource_;
     std::unordered_map<std::string, std::int64_t> sourceIds_;

@@ -20,7 +20,7 @@ constexpr int kBackgroundNice = 19;
 }  // namespace
 
 ArchiveFeeder::ArchiveFeeder(Archive& archive, Options options)
-    : archive_(&archive), opened_(true) {
+    : archive_(&archive), opened_(true), before_(archive.Committed()) {
     writer_ = std::thread([this, options] { Work(options); });
 }
 
@@ -115,7 +115,7 @@ void ArchiveFeeder::Add(const File& file) {
         constexpr std::size_t kAhead = ArchiveIndex::kPrefetchAhead;
         for (std::size_t i = 0; i < frames.size(); ++i) {
             if (i + kAhead < hashes.size()) archive_->LookAhead(hashes[i + kAhead]);
-            counts_.Count(archive_->Add(frames[i], file.path, hashes[i]));
+            archive_->Add(frames[i], file.path, hashes[i]);
         }
         frames.Clear();
     };
@@ -130,6 +130,7 @@ bool ArchiveFeeder::Store() {
     if (!archive_) return false;
     bool ok = archive_->Commit();
     error_ = archive_->Error();
+    counts_ = archive_->Committed() - before_;  // a batch rolled back counts nothing
     if (owned_) {
         owned_.reset();  // the log's last pages are copied to the file here
         archive_ = nullptr;

@@ -78,7 +78,8 @@ class ArchiveFeeder {
     bool closed_ = false, done_ = false;
     std::function<void()> beforeCommit_, onDone_;
     std::thread writer_;
-    AddCounts counts_;
+    AddCounts counts_;  // what the files added and the archive committed
+    AddCounts before_;  // the archive's committed counts before the files
     bool ok_ = true;
     std::string error_;
 };

@@ -16,7 +16,8 @@ ReceivedFrame LiveReceivedFrame(const KissFrame& frame) {
 
 LiveArchive::LiveArchive(Archive& archive, std::string source, Clock clock)
     : archive_(archive), source_(std::move(source)),
-      clock_(clock ? std::move(clock) : Clock(UtcMillisNow)), lastCommit_(clock_()) {}
+      clock_(clock ? std::move(clock) : Clock(UtcMillisNow)), lastCommit_(clock_()),
+      before_(archive.Committed()) {}
 
 LiveArchive::~LiveArchive() {
     Finish();
@@ -24,7 +25,7 @@ LiveArchive::~LiveArchive() {
 
 bool LiveArchive::Add(const KissFrame& frame) {
     if (failed_) return false;
-    if (!counts_.Count(archive_.Add(LiveReceivedFrame(frame), source_))) {
+    if (archive_.Add(LiveReceivedFrame(frame), source_) == AddOutcome::Failed) {
         failed_ = true;
         pending_ = 0;
         return false;

@@ -38,8 +38,9 @@ class LiveArchive {
 
     bool Failed() const { return failed_; }
     const std::string& Error() const { return archive_.Error(); }
-    std::int64_t NewFrames() const { return counts_.newFrames; }
-    std::int64_t KnownFrames() const { return counts_.knownFrames; }
+    // Frames the session has added, as far as they are committed.
+    std::int64_t NewFrames() const { return (archive_.Committed() - before_).newFrames; }
+    std::int64_t KnownFrames() const { return (archive_.Committed() - before_).knownFrames; }
 
   private:
     bool Commit();
@@ -49,7 +50,7 @@ class LiveArchive {
     Clock clock_;
     std::int64_t lastCommit_ = 0;
     std::int64_t pending_ = 0;  // added since the last commit
-    AddCounts counts_;
+    AddCounts before_;  // the archive's committed counts when the session began
     bool failed_ = false;
 };
 

@@ -138,6 +138,9 @@ void (*const kSteps[])(sql::Database&) = {CreateVersion1, Version1To2, Version2T
 
 void CheckOwnership(sql::Database& db) {
     const auto version = db.QueryInt("PRAGMA user_version");
+    if (version < 0)
+        throw std::runtime_error("its schema version " + std::to_string(version) +
+                                 " is none this program knows");
     if (version > kVersion)
         throw std::runtime_error("it was made by a newer version of the program (schema " +
                                  std::to_string(version) + ")");

@@ -8,7 +8,7 @@ namespace nimbra::archive_schema {
 inline constexpr int kVersion = 3;
 
 // Throws std::runtime_error with the operator's message for a database that is not ours or is
-// of a newer version; changes nothing.
+// of a version it does not know (newer, or negative); changes nothing.
 void CheckOwnership(sql::Database& db);
 
 // Creates the tables in an empty database, or brings an older archive up to kVersion (in one

@@ -27,6 +27,7 @@
 #include "cli/summary.h"
 #include "io/file_io.h"
 #include "io/xdg_paths.h"
+#include "live/tcp_client.h"
 #include "output/exports.h"
 #include "output/streamed_outputs.h"
 #include "readers/capture_readers.h"
@@ -134,6 +135,9 @@ int Finish(DecoderState& state, const Options& o, char separator, Reporter& repo
 int Run(const Options& o) {
     CaptureList captures = ExpandCaptureArguments(o.files, o.kind);
     if (!captures.error.empty()) return UsageError(captures.error);
+    // Every usage error is found before anything is made, the archive included.
+    if (!o.live.empty() && !ParseServerAddress(o.live))
+        return UsageError("--live needs HOST:PORT with a port of 1 to 65535, not " + o.live);
     Reporter report(o);
     for (const auto& note : captures.notes)
         report.Skipped(note);

@@ -185,5 +185,14 @@ TEST_F(ArchiveCli, ALoadGoesOnWhenTheArchiveCannotBeUsed) {
     EXPECT_EQ(RunCli(dir_, "--from '2024-01-01 00:00:00' station-a.csv").exitCode, 2);
 }
 
+TEST_F(ArchiveCli, AUsageErrorMakesNoArchive) {
+    for (const char* args : {"--archive new.sqlite --live nohost", "--archive new.sqlite x.xyz",
+                             "--archive new.sqlite --tlm 0 station-a.csv"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(RunCli(dir_, args).exitCode, 2);
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "new.sqlite"));
+    }
+}
+
 }  // namespace
 }  // namespace nimbra::test

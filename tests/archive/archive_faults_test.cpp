@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "archive/archive_feeder.h"
+#include "archive/live_archive.h"
 #include "archive/sqlite.h"
 #include "archive_support.h"
+#include "readers/kiss_codec.h"
 #include "test_support.h"
 
 namespace nimbra::test {
@@ -47,6 +50,12 @@ TEST(ArchiveFaults, FilesThatAreNotArchivesAreLeftAsTheyAre) {
              db.Exec("PRAGMA user_version = 99");
          },
          "newer version"},
+        {"negative",
+         [](const std::string& p) {
+             sql::Database db(p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+             db.Exec("PRAGMA user_version = -1");
+         },
+         "schema version -1 is none this program knows"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,6 +67,10 @@ TEST(ArchiveFaults, FilesThatAreNotArchivesAreLeftAsTheyAre) {
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_NE(error.find("It is left as it is."), std::string::npos) << error;
         EXPECT_TRUE(ReadFile(path) == before);
+        Archive::Options readOnly;
+        readOnly.readOnly = true;
+        EXPECT_FALSE(Archive::Open(path, error, readOnly));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
 
@@ -80,12 +93,66 @@ TEST(ArchiveFaults, FullDiskRollsTheBatchBackAndSaysSo) {
     EXPECT_NE(a->Error().find("the disk is full"), std::string::npos) << a->Error();
     EXPECT_EQ(a->Add(At(FrameOf(38, 1), kDay), "s"), AddOutcome::Failed);
     EXPECT_EQ(AllFrames(*a).size(), 100u);  // the committed part, no half batch
+    EXPECT_EQ(a->Committed().newFrames, 100);
 
     Archive::Options readOnly;
     readOnly.readOnly = true;
     auto reader = Archive::Open(dir / "a.sqlite", error, readOnly);
     ASSERT_TRUE(reader) << error;
     EXPECT_EQ(AllFrames(*reader).size(), 100u);
+}
+
+TEST(ArchiveFaults, AfterAFullDiskTheCountsAreWhatWasCommitted) {
+    TempDir dir;
+    std::string capture;
+    for (int i = 0; i < 6000; ++i)
+        capture += kiss::Encode(std::string(1, '\0') + FrameOf(138, i));
+    WriteFile(dir / "pass.kss", capture);
+    Archive::Options small;
+    small.maxBytes = 256 * 1024;
+    {
+        ArchiveFeeder feeder(dir / "a.sqlite", small, {{CaptureKind::Kiss, dir / "pass.kss"}});
+        EXPECT_FALSE(feeder.Finish());
+        std::string error;
+        Archive::Options readOnly;
+        readOnly.readOnly = true;
+        auto stored = Archive::Open(dir / "a.sqlite", error, readOnly);
+        ASSERT_TRUE(stored) << error;
+        EXPECT_EQ(feeder.NewFrames(), static_cast<std::int64_t>(AllFrames(*stored).size()));
+    }
+    std::string error;
+    auto a = Archive::Open(dir / "b.sqlite", error, small);
+    ASSERT_TRUE(a) << error;
+    std::int64_t clock = 0;
+    LiveArchive live(*a, "127.0.0.1:8100", [&] { return clock; });
+    for (int i = 0; i < 3000 && !live.Failed(); ++i) {
+        const std::string frame = std::string(1, '\0') + FrameOf(138, i);
+        live.Add(KissFrame{frame, {}, kDay + i});
+        clock += 100;
+    }
+    EXPECT_TRUE(live.Failed());
+    EXPECT_EQ(live.NewFrames(), static_cast<std::int64_t>(AllFrames(*a).size()));
+}
+
+TEST(ArchiveFaults, AnEmptyFrameIsNoneForTheArchiveAsForTheLoad) {
+    TempDir dir;
+    const std::string beacon = FrameOf(38, 1);
+    WriteFile(dir / "pass.kss", kiss::Encode(std::string(1, '\0')) +
+                                    kiss::Encode(std::string(1, '\0') + beacon));
+    DecoderState load;
+    ASSERT_TRUE(LoadKissFile(load, dir / "pass.kss").ok);
+    EXPECT_EQ(load.OtherFrameCount, 0);
+    ArchiveFeeder feeder(dir / "a.sqlite", {}, {{CaptureKind::Kiss, dir / "pass.kss"}});
+    ASSERT_TRUE(feeder.Finish()) << feeder.Error();
+    EXPECT_EQ(feeder.NewFrames(), 1);
+    std::string error;
+    auto a = Archive::Open(dir / "a.sqlite", error);
+    ASSERT_TRUE(a) << error;
+    EXPECT_EQ(a->Add(At("", kDay), "s"), AddOutcome::Empty);
+    const auto info = a->Info();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->framesByKind[static_cast<int>(FrameKind::Other)], 0);
+    EXPECT_EQ(info->framesByKind[static_cast<int>(FrameKind::Beacon)], 1);
 }
 
 TEST(ArchiveFaults, ReadOnlyArchiveStillLoadsRanges) {
