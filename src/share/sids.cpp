@@ -7,6 +7,10 @@
 
 namespace nimbra::share {
 
+const char* ProgramVersion() {
+    return NIMBRA_VERSION;
+}
+
 std::string UpperHex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out(bytes.size() * 2, '0');

@@ -20,6 +20,9 @@ std::string SidsTimestamp(std::int64_t timeMs);
 // "-._~" stay, a blank becomes "+", every other byte "%XX".
 std::string FormEncode(std::string_view text);
 
+// The program's version, as reports and requests name it.
+const char* ProgramVersion();
+
 // Who reports: the station (its callsign the source, its position the coordinates), the
 // satellite's NORAD number and the program's version.
 struct Reporter {
