@@ -50,6 +50,7 @@ void ArchiveCommand::StartLive(const std::string& server) {
 }
 
 void ArchiveCommand::LiveFrame(const KissFrame& frame) {
+    if (onLiveFrame) onLiveFrame(LiveReceivedFrame(frame));
     if (live_ && !live_->Add(frame) && !liveFailureSaid_) {
         std::cerr << "nimbra-cli: " << live_->Error() << " The session goes on without it.\n";
         liveFailureSaid_ = true;

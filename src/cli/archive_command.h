@@ -2,6 +2,7 @@
 // frames of a live session, the merging of duplicate copies, the load of a range from the archive, and their summary lines.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -30,6 +31,8 @@ class ArchiveCommand {
     // A live session from `server` ("HOST:PORT"): each frame goes to the archive as it comes.
     void StartLive(const std::string& server);
     void LiveFrame(const KissFrame& frame);
+    // Also told of each live frame (the sharing), when set.
+    std::function<void(const ReceivedFrame&)> onLiveFrame;
     // Commits the live frames received since the last commit (about once a second).
     void LiveTick();
     // A load of a range from the archive (no FILE, no live session): the name its outputs take

@@ -24,6 +24,7 @@
 #include "cli/options.h"
 #include "cli/passes_command.h"
 #include "cli/pictures_command.h"
+#include "cli/share_command.h"
 #include "cli/summary.h"
 #include "io/file_io.h"
 #include "io/xdg_paths.h"
@@ -171,6 +172,7 @@ int Run(const Options& o) {
     for (const auto& f : files)
         archived.push_back({kindOf(f), f});
     ArchiveCommand archive(o, std::move(archived));
+    ShareCommand share(o);
     auto finishArchive = [&] {
         if (!archive.Finish(state))
             report.summary.errors.push_back("archive: see the messages above");
@@ -192,15 +194,18 @@ int Run(const Options& o) {
             state.WodRecords.KeepOnly(o.tlmRecord.value_or(0));
         }
     };
-    if (!o.live.empty())
-        return RunLive(o, state, archive, report.summary.errors.empty(), streamInto,
+    if (!o.live.empty()) {
+        share.StartLive();
+        archive.onLiveFrame = [&](const ReceivedFrame& frame) { share.LiveFrame(frame); };
+        return share.Finish(RunLive(o, state, archive, report.summary.errors.empty(), streamInto,
                        [&](bool fine) {
                            if (!fine)
                                report.summary.errors.push_back(
                                    "live session: see the messages above");
                            finishArchive();
                            return Finish(state, o, separator, report, extras);
-                       });
+                       }));
+    }
 
     // One open command: the counters restart, then every file in list order.
     if (!files.empty()) streamInto(files.back());
@@ -213,7 +218,7 @@ int Run(const Options& o) {
     for (const auto& f : files) {
         state.CurrentFile = f;
         const std::int64_t before = state.FrameCount();
-        LoadResult result = StreamCaptureFile(state, kindOf(f), f, archive.HooksFor(f));
+        LoadResult result = StreamCaptureFile(state, kindOf(f), f, share.Wrap(archive.HooksFor(f)));
         FileRead read{f, KindName(kindOf(f)), state.FrameCount() - before, ""};
         if (!result.ok) {
             read.error = result.error;
@@ -222,7 +227,7 @@ int Run(const Options& o) {
         report.summary.files.push_back(read);
     }
     finishArchive();
-    return Finish(state, o, separator, report, extras);
+    return share.Finish(Finish(state, o, separator, report, extras));
 }
 
 // The summary lines and the outputs asked for, after a load or a live session.
@@ -308,5 +313,6 @@ int main(int argc, char** argv) {
     }
     if (options->archive.passes) return nimbra::cli::RunArchivePasses(*options);
     if (options->archive.info) return nimbra::cli::RunArchiveInfo(*options);
+    if (nimbra::cli::IsShareCommand(*options)) return nimbra::cli::RunShareCommand(*options);
     return nimbra::cli::Run(*options);
 }

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/share_command.h"
 #include "telemetry/unix_time.h"
 
 namespace nimbra::cli {
@@ -174,7 +175,7 @@ void AddPicturesOptions(CLI::App& app, Options& o) {
 void AddLiveOptions(CLI::App& app, Options& o) {
     CLI::Option* live = app.add_option("--live", o.live);
     app.add_option("--record", o.recordFile)->needs(live);
-    app.add_option("--duration", o.durationSeconds)->check(CLI::PositiveNumber)->needs(live);
+    app.add_option("--duration", o.durationSeconds)->check(CLI::PositiveNumber);  // or sharing
     app.add_flag("--once", o.once)->needs(live);
 }
 
@@ -190,7 +191,7 @@ void AddExplainOptions(CLI::App& app, Options& o) {
 
 std::string Usage() {
     return std::string(kSynopsis) + kDecodeSection + kReportSection + kLimitsSection +
-           kPicturesSection + kExplainSection + kLiveSection + kArchiveSection +
+           kPicturesSection + kExplainSection + kLiveSection + kArchiveSection + kShareSection +
            kClosingSection;
 }
 
@@ -206,6 +207,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     AddPicturesOptions(app, o);
     AddLiveOptions(app, o);
     AddExplainOptions(app, o);
+    AddShareOptions(app, o);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -222,6 +224,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         return std::nullopt;
     }
     if (error = ArchiveOptionsError(o); !o.help && !error.empty()) return std::nullopt;
+    if (error = ShareOptionsError(o); !o.help && !error.empty()) return std::nullopt;
     if (!o.help && o.files.empty() && o.live.empty() && o.archive.path.empty()) {
         error = "no capture file given";
         return std::nullopt;

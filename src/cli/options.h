@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/archive_options.h"
+#include "cli/share_options.h"
 #include "readers/capture_readers.h"
 
 namespace nimbra::cli {
@@ -39,6 +40,9 @@ struct Options {
     std::string recordFile;  // empty: nimbra_live_YYYYMMDD_HHMMSS.kss in the current folder
     std::optional<double> durationSeconds;
     bool once = false;
+
+    // Sharing frames with the network
+    ShareCliOptions share;
 
     bool help = false;
 };
