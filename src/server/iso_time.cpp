@@ -65,7 +65,7 @@ std::optional<std::int64_t> ParseIsoMillis(std::string_view text) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
                   second);
     const auto ms = ParseDateTimeMillis(buf);
-    if (!ms) return std::nullopt;
+    if (!ms || *ms < 0) return std::nullopt;  // no station received anything before 1970
     return *ms + millis;
 }
 
