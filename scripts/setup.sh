@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkgconf qt6-base-dev libqcustomplot-dev
           libqcustomplot2.1-qt6 libgtest-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
           libcli11-dev nlohmann-json3-dev libsqlite3-dev desktop-file-utils file
-          libcurl4-openssl-dev)
+          libmicrohttpd-dev libcurl4-openssl-dev libjs-dygraphs chromium chromium-driver
+          python3-selenium)
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
