@@ -25,6 +25,7 @@
 #include "cli/pictures_command.h"
 #include "cli/summary.h"
 #include "io/file_io.h"
+#include "io/path_order.h"
 #include "io/xdg_paths.h"
 #include "output/exports.h"
 #include "output/streamed_outputs.h"
@@ -46,26 +47,6 @@ char LocaleDecimalSeparator() {
     }
     std::setlocale(LC_NUMERIC, "C");
     return separator;
-}
-
-// The window's sorted list: ascending text order of the full paths, letter case ignored.
-void SortLikeTheWindow(std::vector<std::string>& files) {
-    auto key = [](const std::string& path) {
-        std::error_code ec;
-        std::string full = std::filesystem::absolute(path, ec).string();
-        if (ec) full = path;
-        std::transform(full.begin(), full.end(), full.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return full;
-    };
-    std::vector<std::pair<std::string, std::string>> keyed;
-    for (auto& f : files)
-        keyed.emplace_back(key(f), std::move(f));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    files.clear();
-    for (auto& [k, f] : keyed)
-        files.push_back(std::move(f));
 }
 
 int UsageError(const std::string& why) {
@@ -137,7 +118,7 @@ int Run(const Options& o) {
     for (const auto& note : captures.notes)
         report.Skipped(note);
     std::vector<std::string> files = std::move(captures.files);
-    SortLikeTheWindow(files);
+    SortCaptureFiles(files);  // the window's order
     const char separator = LocaleDecimalSeparator();
     auto kindOf = [&](const std::string& file) {
         return o.kind ? *o.kind : *KindFromExtension(file);

@@ -119,6 +119,13 @@ class OpenCommandsTest : public QObject {
         QVERIFY(t.window->Option1(5)->isChecked());
         QCOMPARE(t.Text2(), QStringLiteral("#1 / 9"));
         QVERIFY(!t.Value(5).isEmpty());
+
+        // Beyond ASCII too, in the command line's order (the core's).
+        const QStringList named = {t.Write(QStringLiteral("Ärger.kss"), BeaconKiss(1)),
+                                   t.Write(QStringLiteral("Zebra.kss"), BeaconKiss(1)),
+                                   t.Write(QStringLiteral("äpfel.kss"), BeaconKiss(1))};
+        t.window->LoadPaths(named);
+        QCOMPARE(t.window->List3(), QStringList({named[1], named[2], named[0]}));
     }
 
     void aSecondLoadStartsAtRecordOne() {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "io/path_order.h"
 #include "readers/streamed_load.h"
 #include "ui/window/look.h"
 
@@ -108,9 +109,15 @@ void OpenCommands::Load(std::vector<Item> items) {
     whole.start();
     if (onLoadingChanged) onLoadingChanged(true);
 
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return QString::compare(a.path, b.path, Qt::CaseInsensitive) < 0;
-    });
+    {  // the command line's order: both name their outputs after the same last file
+        std::vector<std::string> paths;
+        for (const Item& item : items)
+            paths.push_back(ToPath(item.path));
+        std::vector<Item> sorted;
+        for (const std::size_t i : CaptureFileOrder(paths))
+            sorted.push_back(std::move(items[i]));
+        items = std::move(sorted);
+    }
     list3_.clear();
     for (const Item& item : items)
         list3_ << item.path;
