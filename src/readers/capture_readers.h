@@ -104,10 +104,12 @@ void ReadInSlices(DecoderState& state, std::string_view bytes, const LoadHooks& 
 LoadResult LoadCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
                            const LoadHooks& hooks = {});
 
-// Sets FrameTime from a time frame (KISS command byte 9 first, unescaped).
+// Sets FrameTime from a time frame (KISS command byte 9 first, unescaped): the time it holds
+// as "YYYY-MM-DD HH:MM:SS", or empty when it holds no valid time.
 void TimeFromKissFrame(DecoderState& state, std::string_view timeFrame);
 // The reception time a KISS time frame (command byte 9 first) carries, in milliseconds since
-// 1970 (UTC); none when it holds no readable time.
+// 1970 (UTC): 8 bytes of binary milliseconds up to the year 9999, or a text whose first 19
+// characters are a valid "YYYY-MM-DD HH:MM:SS"; none otherwise.
 std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame);
 
 }  // namespace nimbra
