@@ -190,7 +190,7 @@ int Run(const Options& o) {
         state.CurrentFile = f;
         const std::int64_t before = state.FrameCount();
         LoadResult result = StreamCaptureFile(state, kindOf(f), f, archive.HooksFor(f));
-        FileRead read{f, KindName(kindOf(f)), state.FrameCount() - before, ""};
+        FileRead read{f, KindName(kindOf(f)), state.FrameCount() - before, "", result.notHex};
         if (!result.ok) {
             read.error = result.error;
             report.Error(f + ": " + result.error);
@@ -210,7 +210,7 @@ int Finish(DecoderState& state, const Options& o, char separator, Reporter& repo
     sum.image = state.ImageFrameCount;
     sum.other = state.OtherFrameCount;
     if (!o.json && !o.quiet) {
-        std::cout << CountsText(sum);
+        std::cout << CountsText(sum) << NotHexText(sum);
         if (extras.moreSummary) extras.moreSummary(std::cout);
     }
 

@@ -16,8 +16,9 @@
 namespace nimbra {
 
 struct LoadResult {
-    bool ok = true;     // false: the file could not be read, no frame was handled
-    std::string error;  // why, e.g. "No such file or directory"
+    bool ok = true;      // false: the file could not be read, no frame was handled
+    std::string error;   // why, e.g. "No such file or directory"
+    NotHexLines notHex;  // text captures: lines of hex that is not hex
 };
 
 struct LoadHooks {
@@ -80,6 +81,8 @@ class TextCaptureReader {
     DecoderState& state_;
     LoadHooks hooks_;
     std::string partial_;
+    std::int64_t lineNumber_ = 0;
+    bool frameNotHex_ = false;  // a hex line of the frame being read was not hex
 };
 
 // How often a load tells its progress: every this many bytes read, and at the end.

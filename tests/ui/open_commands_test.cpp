@@ -253,6 +253,22 @@ class OpenCommandsTest : public QObject {
         QVERIFY(got == expected);
     }
 
+    // Hex that is not hex is decoded as specified, and said: on the status line and, with
+    // file, line and character, in the load summary.
+    void hexThatIsNotHexIsReported() {
+        WindowUnderTest t;
+        const QByteArray beacon = QByteArray(38, '\x4E').toHex().toUpper();
+        const QString path = t.Write("pass.csv", "2024-03-21 10:15:02|" + beacon + "\r\n" +
+                                                     "2024-03-21 10:15:01|ZZZZ\r\n" +
+                                                     "2024-03-21 10:15:00|" + beacon + "\r\n");
+        t.window->LoadPaths({path});
+        QCOMPARE(t.window->State().Count(Group::Beacon), 2);
+        QCOMPARE(t.Text4(),
+                 QStringLiteral("pass.csv: 1 line(s) of hex that is not hex (see the debug tab)"));
+        QCOMPARE(Lines(t.Find<QListWidget>("List5")),
+                 QStringList({"Not hex in pass.csv: 1 line(s)", "  line 2, column 21: \"Z\""}));
+    }
+
     void droppedFilesLoad() {
         WindowUnderTest t;
         QMimeData mime;
