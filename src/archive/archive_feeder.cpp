@@ -82,7 +82,8 @@ void ArchiveFeeder::ReadFrames(const File& file,
     scratch.Sink = &nothing;
     LoadHooks hooks;
     hooks.onFrame = [&](const ReceivedFrame& frame) {
-        each(frame);
+        // Bytes read from hex that is not hex are no reception: the load says where they are.
+        if (!scratch.FrameNotHex) each(frame);
         return false;
     };
     StreamCaptureFile(scratch, file.kind, file.path, std::move(hooks));

@@ -82,6 +82,24 @@ std::string ProvenanceText(TimeSource timeSource, const std::string& source) {
     return Provenance(timeSource, {{source, 1, 1}});
 }
 
+std::string EmptyRangeText(const ArchiveRange& range) {
+    const auto at = [](std::int64_t ms) {
+        const auto t = UnixTimeToDate(static_cast<double>(ms) / 1000);
+        return t ? FormatDateTime(*t) : std::to_string(ms) + " ms";
+    };
+    std::string text;
+    if (range.fromMs && range.toMs)
+        text = "no frames between " + at(*range.fromMs) + " and " + at(*range.toMs);
+    else if (range.fromMs)
+        text = "no frames from " + at(*range.fromMs) + " on";
+    else if (range.toMs)
+        text = "no frames up to " + at(*range.toMs);
+    else
+        text = "no frames in the archive";
+    if (!range.sources.empty()) text += " from the chosen sources";
+    return text;
+}
+
 std::string ArchiveLoadName(const ArchiveRange& range, const ArchiveLoadResult& loaded) {
     return ArchiveLoadName(range, TimeSpan{loaded.firstMs, loaded.lastMs});
 }

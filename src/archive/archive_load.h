@@ -56,6 +56,11 @@ std::string ProvenanceText(const ReceptionMerger& merger, const RecordOrigins::O
 // The same for a frame of one source, heard once.
 std::string ProvenanceText(TimeSource timeSource, const std::string& source);
 
+// What a range that holds no frame says instead of a blank load: "no frames between
+// 2024-03-21 00:00:00 and 2024-03-21 23:59:59" (UTC), "no frames from … on", "no frames up to …"
+// or "no frames in the archive", with " from the chosen sources" when sources were chosen.
+std::string EmptyRangeText(const ArchiveRange& range);
+
 // "nimbra_archive_YYYYMMDD_YYYYMMDD": the range's first and last day, each end taken from the
 // frames loaded where the range leaves it open ("nimbra_archive" without any time).
 std::string ArchiveLoadName(const ArchiveRange& range, const ArchiveLoadResult& loaded);

@@ -27,6 +27,7 @@
 #include "cli/share_command.h"
 #include "cli/summary.h"
 #include "io/file_io.h"
+#include "io/path_order.h"
 #include "io/xdg_paths.h"
 #include "live/tcp_client.h"
 #include "output/exports.h"
@@ -49,26 +50,6 @@ char LocaleDecimalSeparator() {
     }
     std::setlocale(LC_NUMERIC, "C");
     return separator;
-}
-
-// The window's sorted list: ascending text order of the full paths, letter case ignored.
-void SortLikeTheWindow(std::vector<std::string>& files) {
-    auto key = [](const std::string& path) {
-        std::error_code ec;
-        std::string full = std::filesystem::absolute(path, ec).string();
-        if (ec) full = path;
-        std::transform(full.begin(), full.end(), full.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return full;
-    };
-    std::vector<std::pair<std::string, std::string>> keyed;
-    for (auto& f : files)
-        keyed.emplace_back(key(f), std::move(f));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    files.clear();
-    for (auto& [k, f] : keyed)
-        files.push_back(std::move(f));
 }
 
 int UsageError(const std::string& why) {
@@ -143,7 +124,7 @@ int Run(const Options& o) {
     for (const auto& note : captures.notes)
         report.Skipped(note);
     std::vector<std::string> files = std::move(captures.files);
-    SortLikeTheWindow(files);
+    SortCaptureFiles(files);  // the window's order
     const char separator = LocaleDecimalSeparator();
     auto kindOf = [&](const std::string& file) {
         return o.kind ? *o.kind : *KindFromExtension(file);
@@ -219,7 +200,7 @@ int Run(const Options& o) {
         state.CurrentFile = f;
         const std::int64_t before = state.FrameCount();
         LoadResult result = StreamCaptureFile(state, kindOf(f), f, share.Wrap(archive.HooksFor(f)));
-        FileRead read{f, KindName(kindOf(f)), state.FrameCount() - before, ""};
+        FileRead read{f, KindName(kindOf(f)), state.FrameCount() - before, "", result.notHex};
         if (!result.ok) {
             read.error = result.error;
             report.Error(f + ": " + result.error);
@@ -239,7 +220,7 @@ int Finish(DecoderState& state, const Options& o, char separator, Reporter& repo
     sum.image = state.ImageFrameCount;
     sum.other = state.OtherFrameCount;
     if (!o.json && !o.quiet) {
-        std::cout << CountsText(sum);
+        std::cout << CountsText(sum) << NotHexText(sum);
         if (extras.moreSummary) extras.moreSummary(std::cout);
     }
 

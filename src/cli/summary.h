@@ -8,13 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "telemetry/not_hex.h"
+
 namespace nimbra::cli {
 
 struct FileRead {
     std::string path;
     std::string kind;  // "kiss", "text" or "satnogs"
     std::int64_t frames = 0;
-    std::string error;  // empty when the file was read
+    std::string error;   // empty when the file was read
+    NotHexLines notHex;  // its lines of hex that is not hex
 };
 
 struct RunSummary {
@@ -30,10 +33,14 @@ struct RunSummary {
 // "Beacons: N", "WOD: N", "Image: N", "Other: N", one per line.
 std::string CountsText(const RunSummary& summary);
 
+// One "Not hex: FILE: N lines of hex that is not hex (line 3, column 37: "G"; …)" line per file
+// that had such lines; empty when none had.
+std::string NotHexText(const RunSummary& summary);
+
 // {"counts": {"beacon", "wod", "image", "other"}, "files": [{"path", "kind", "frames",
-// "error"?}], "outputs": [path...], "skipped": [note...], "errors": [text...], "ok": bool},
-// with "limits": [alert...] after "counts" when the load was checked against limits; followed
-// by a line end.
+// "error"?, "not_hex"?: {"lines", "first": [{"line", "column", "character"}]}}], "outputs":
+// [path...], "skipped": [note...], "errors": [text...], "ok": bool}, with "limits": [alert...]
+// after "counts" when the load was checked against limits; followed by a line end.
 std::string SummaryJson(const RunSummary& summary, const nlohmann::json* limitAlerts = nullptr);
 
 }  // namespace nimbra::cli

@@ -129,12 +129,72 @@ ParsedLimits ParseLimits(std::string_view text) {
         }
         seen = lineNumber;
         parsed.limits.For(parameter) = l;
+        parsed.lineOf[static_cast<size_t>(parameter)] = lineNumber;
     }
     return parsed;
 }
 
 std::string LimitsErrorText(const std::string& path, const LimitsLineError& error) {
     return path + " line " + std::to_string(error.line) + ": " + error.reason;
+}
+
+namespace {
+
+// "number;red_low;amber_low;amber_high;red_high", empty fields for no limit.
+std::string LimitsLine(int parameter, const ParameterLimits& l) {
+    std::string out = std::to_string(parameter);
+    for (const auto& v : {l.redLow, l.amberLow, l.amberHigh, l.redHigh}) {
+        out += ';';
+        if (v) AppendNumber(out, *v);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string UpdateLimitsText(std::string_view text, const LimitSet& limits) {
+    const ParsedLimits parsed = ParseLimits(text);
+    std::vector<int> parameterOn;  // by line number: the parameter read there, or -1
+    for (int p = 0; p < kParameterCount; ++p) {
+        const auto line = static_cast<size_t>(parsed.lineOf[static_cast<size_t>(p)]);
+        if (line == 0) continue;
+        if (parameterOn.size() <= line) parameterOn.resize(line + 1, -1);
+        parameterOn[line] = p;
+    }
+    std::string out;
+    out.reserve(text.size() + 64);
+    // Line numbers as ParseLimits counts them: after a byte-order mark, split at LF.
+    size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    out.append(text.substr(0, start));
+    size_t lineNumber = 0;
+    std::string_view lastEnd = "\n";
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        const bool ended = end != std::string_view::npos;
+        if (!ended) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        std::string_view lineEnd = ended ? "\n" : "";
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+            lineEnd = ended ? "\r\n" : "\r";
+        }
+        if (ended) lastEnd = lineEnd;
+        ++lineNumber;
+        start = end + 1;
+        const int p = lineNumber < parameterOn.size() ? parameterOn[lineNumber] : -1;
+        if (p >= 0)
+            out += LimitsLine(p, limits.For(p));
+        else
+            out += line;
+        out += lineEnd;
+    }
+    for (int p = 0; p < kParameterCount; ++p) {
+        if (parsed.lineOf[static_cast<size_t>(p)] != 0 || !limits.For(p).Any()) continue;
+        if (!out.empty() && out.back() != '\n') out += lastEnd;
+        out += LimitsLine(p, limits.For(p));
+        out += lastEnd;
+    }
+    return out;
 }
 
 std::string FormatLimitsFile(const LimitSet& limits) {
@@ -149,12 +209,7 @@ std::string FormatLimitsFile(const LimitSet& limits) {
         out += "\n# " + std::to_string(p) + " " + std::string(info.caption) + " (" +
                GroupName(info.group) + (info.unit.empty() ? "" : ", " + std::string(info.unit)) +
                ")\n";
-        out += std::to_string(p);
-        const ParameterLimits& l = limits.For(p);
-        for (const auto& v : {l.redLow, l.amberLow, l.amberHigh, l.redHigh}) {
-            out += ';';
-            if (v) AppendNumber(out, *v);
-        }
+        out += LimitsLine(p, limits.For(p));
         out += '\n';
     }
     return out;
@@ -173,6 +228,13 @@ FileResult SaveLimitsFile(const std::string& path, const LimitSet& limits) {
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         if (ec) return FileResult::Fail(ec.message());
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        // A file that cannot be read is not replaced: its comments would be lost unseen.
+        std::string old;
+        if (const FileResult read = ReadWholeFile(path, old); !read.ok) return read;
+        return WriteFileAtomically(path, UpdateLimitsText(old, limits));
     }
     return WriteFileAtomically(path, FormatLimitsFile(limits));
 }

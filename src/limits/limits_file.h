@@ -2,6 +2,7 @@
 // comments, "." decimals whatever the locale. Reading reports each bad line and keeps the rest.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ struct LimitsLineError {
 struct ParsedLimits {
     LimitSet limits;
     std::vector<LimitsLineError> errors;  // in line order
+    // The line (from 1) each parameter's limits were read from; 0 for none.
+    std::array<int, kParameterCount> lineOf{};
 };
 
 ParsedLimits ParseLimits(std::string_view text);
@@ -44,9 +47,16 @@ std::string LimitsErrorText(const std::string& path, const LimitsLineError& erro
 // caption, group and unit in a comment line above its line. With no limits this is the template.
 std::string FormatLimitsFile(const LimitSet& limits);
 
+// `text` (a limits file as read) with the lines it took limits from rewritten to `limits`, and
+// every other line (comments, blank lines, lines it did not understand) kept as it stands, line
+// ends included; parameters with limits but no line of their own get one at the end.
+std::string UpdateLimitsText(std::string_view text, const LimitSet& limits);
+
 // Reads and parses the file; result.ok false when it cannot be read.
 FileResult LoadLimitsFile(const std::string& path, ParsedLimits& parsed);
-// Writes the file atomically, creating its folder when needed.
+// Writes the file atomically, creating its folder when needed. An existing file keeps its
+// comments and the lines it did not understand, in place (UpdateLimitsText); a new one is the
+// template with `limits` filled in.
 FileResult SaveLimitsFile(const std::string& path, const LimitSet& limits);
 
 // The settings folder's limits file: $XDG_CONFIG_HOME/nimbra/limits.csv.

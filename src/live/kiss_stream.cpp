@@ -97,8 +97,11 @@ void KissStream::Handle(DecoderState& s, std::string_view piece) {
     if (data[0] == 9) {
         // Its time as text is made only for a frame that is decoded: frames set aside unread
         // (the archive's own reading of a file) need the milliseconds only.
-        s.SetReception(KissTimeMillis(unescaped), TimeSource::KissTimeFrame);
-        haveTime_ = true;
+        const std::optional<std::int64_t> millis = KissTimeMillis(unescaped);
+        s.SetReception(millis, TimeSource::KissTimeFrame);
+        // One that holds no valid time counts as none: the frames after it are untimed (live
+        // ones take their arrival time), and its bytes go to no display, recording or archive.
+        haveTime_ = millis.has_value();
         timeTextDue_ = true;
         timeFrame_.assign(unescaped);
         return;

@@ -16,8 +16,9 @@
 namespace nimbra {
 
 struct LoadResult {
-    bool ok = true;     // false: the file could not be read, no frame was handled
-    std::string error;  // why, e.g. "No such file or directory"
+    bool ok = true;      // false: the file could not be read, no frame was handled
+    std::string error;   // why, e.g. "No such file or directory"
+    NotHexLines notHex;  // text captures: lines of hex that is not hex
 };
 
 struct LoadHooks {
@@ -80,6 +81,8 @@ class TextCaptureReader {
     DecoderState& state_;
     LoadHooks hooks_;
     std::string partial_;
+    std::int64_t lineNumber_ = 0;
+    bool frameNotHex_ = false;  // a hex line of the frame being read was not hex
 };
 
 // How often a load tells its progress: every this many bytes read, and at the end.
@@ -104,10 +107,12 @@ void ReadInSlices(DecoderState& state, std::string_view bytes, const LoadHooks& 
 LoadResult LoadCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
                            const LoadHooks& hooks = {});
 
-// Sets FrameTime from a time frame (KISS command byte 9 first, unescaped).
+// Sets FrameTime from a time frame (KISS command byte 9 first, unescaped): the time it holds
+// as "YYYY-MM-DD HH:MM:SS", or empty when it holds no valid time.
 void TimeFromKissFrame(DecoderState& state, std::string_view timeFrame);
 // The reception time a KISS time frame (command byte 9 first) carries, in milliseconds since
-// 1970 (UTC); none when it holds no readable time.
+// 1970 (UTC): 8 bytes of binary milliseconds up to the year 9999, or a text whose first 19
+// characters are a valid "YYYY-MM-DD HH:MM:SS"; none otherwise.
 std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame);
 
 }  // namespace nimbra

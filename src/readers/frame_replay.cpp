@@ -11,8 +11,11 @@ namespace nimbra {
 
 void ReplayFrame(DecoderState& s, std::string_view frame, std::optional<std::int64_t> timeMs,
                  TimeSource timeSource) {
+    // A frame stored without a time shows none, not the time of the frame replayed before it.
     if (timeMs && *timeMs >= 0)
         FormatUnixMillisTo(s.FrameTime, static_cast<std::uint64_t>(*timeMs));
+    else
+        s.FrameTime.clear();
     s.SetReception(timeMs, timeSource);
     const std::size_t size = frame.size() + 1;  // with the command byte, as the KISS reader counts
     s.FrameLength = static_cast<int>(std::min<std::size_t>(size, 1u << 30));

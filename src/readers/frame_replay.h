@@ -10,7 +10,7 @@
 
 namespace nimbra {
 
-// Sets FrameTime from `timeMs` ("YYYY-MM-DD HH:MM:SS"; left as it is without a time) and the
+// Sets FrameTime from `timeMs` ("YYYY-MM-DD HH:MM:SS"; empty without a time) and the
 // frame's reception time from `timeMs` and `timeSource`, logs the frame with a 00 command byte
 // and sends it to its decoder.
 void ReplayFrame(DecoderState& state, std::string_view frame, std::optional<std::int64_t> timeMs,

@@ -1,8 +1,7 @@
 // KISS capture files: cut at FEND, unescape, log and dispatch each frame (through the stream
 // decoder, in one piece). Command byte 9 marks a time frame, which sets the time of the frames
-// after it and is neither logged nor decoded.
+// after it when it holds a valid time, and is neither logged nor decoded.
 #include <algorithm>
-#include <climits>
 
 #include "live/kiss_stream.h"
 #include "readers/capture_readers.h"
@@ -29,20 +28,34 @@ std::optional<std::uint64_t> BinaryMillis(std::string_view payload) {
     return millis;
 }
 
+// The last millisecond of 9999-12-31: a binary time beyond it names no date that a time text
+// can hold.
+constexpr std::uint64_t kLastMillis = 253402300799999;
+
 }  // namespace
 
 void TimeFromKissFrame(DecoderState& s, std::string_view timeFrame) {
+    // Only a valid time becomes the frames' time: any other text (control bytes, escape
+    // sequences, a short or garbled time) leaves them untimed and is never shown.
     const std::string_view payload = PayloadOf(timeFrame);
-    if (const auto millis = BinaryMillis(payload))
-        FormatUnixMillisTo(s.FrameTime, *millis);
+    if (const auto millis = BinaryMillis(payload)) {
+        if (*millis <= kLastMillis)
+            FormatUnixMillisTo(s.FrameTime, *millis);
+        else
+            s.FrameTime.clear();
+        return;
+    }
+    const std::string_view text = payload.substr(0, 19);
+    if (ParseDateTimeMillis(text))
+        s.FrameTime.assign(text);
     else
-        s.FrameTime.assign(payload.substr(0, 19));
+        s.FrameTime.clear();
 }
 
 std::optional<std::int64_t> KissTimeMillis(std::string_view timeFrame) {
     const std::string_view payload = PayloadOf(timeFrame);
     if (const auto millis = BinaryMillis(payload)) {
-        if (*millis > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+        if (*millis > kLastMillis) return std::nullopt;
         return static_cast<std::int64_t>(*millis);
     }
     return ParseDateTimeMillis(payload.substr(0, 19));

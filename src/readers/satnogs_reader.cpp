@@ -2,6 +2,7 @@
 // handled from the last to the first, so records come out oldest first.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,16 @@ bool HoldsText(std::string_view piece) {
     return piece.find_first_not_of(" \t\r") != std::string_view::npos;
 }
 
+// Where a line's frame is not hex: its first character that is no hex digit (column from 1),
+// or column 0 for a line with text but no frame at all. A blank line is no claim: none.
+std::optional<std::int64_t> FirstNotHex(std::string_view piece, std::string_view hex) {
+    const auto* bad =
+        std::find_if(hex.begin(), hex.end(), [](char c) { return HexDigitValue(c) < 0; });
+    if (bad != hex.end()) return 21 + (bad - hex.begin());
+    if (hex.empty() && HoldsText(piece)) return 0;
+    return std::nullopt;
+}
+
 }  // namespace
 
 void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& hooks) {
@@ -46,6 +57,11 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
     if (const std::string_view rest = WithoutCr(text.substr(start)); HoldsText(rest))
         pieces.push_back(rest);
     ReserveLog(s, text.size() * 3 / 2 + pieces.size() * 16);
+    s.NotHex = {};
+    // Found from the last line to the first: the first lines of the file are found last, so
+    // the latest found are kept.
+    std::vector<NotHexLine> notHex;
+    std::int64_t notHexCount = 0;
 
     std::size_t sinceProgress = 0;
     for (std::size_t n = pieces.size(); n-- > 0;) {
@@ -70,6 +86,14 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
             const int hi = HexDigitValue(hex[2 * pairs]);
             s.FrameBuffer[pairs + 1] = hi >= 0 ? static_cast<std::uint8_t>(hi) : 0;
         }
+        const auto bad = FirstNotHex(piece, hex);
+        if (bad) {
+            ++notHexCount;
+            notHex.push_back({static_cast<std::int64_t>(n) + 1, *bad,
+                              *bad > 0 ? piece[static_cast<std::size_t>(*bad - 1)] : '\0'});
+            if (notHex.size() > NotHexLines::kKept) notHex.erase(notHex.begin());
+        }
+        s.FrameNotHex = bad.has_value();
         if (!hooks.onFrame ||
             hooks.onFrame(
                 {std::string_view(reinterpret_cast<const char*>(&s.FrameBuffer[1]), stored),
@@ -88,6 +112,11 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
                              text.size());
         }
     }
+    s.FrameNotHex = false;
+    s.NotHex.count = notHexCount;
+    s.NotHex.first.assign(notHex.rbegin(), notHex.rend());
+    if (s.NotHex.count > 0)
+        AppendLogNote(s, "... " + NotHexSummary(s.SourceNames[s.CurrentSource], s.NotHex) + "\r\n");
 }
 
 }  // namespace nimbra

@@ -17,7 +17,7 @@ template <typename Reader>
 LoadResult StreamInChunks(DecoderState& state, const std::string& path, const LoadHooks& hooks) {
     ChunkedFile file;
     FileResult opened = file.Open(path);
-    if (!opened.ok) return {false, opened.error};
+    if (!opened.ok) return {false, opened.error, {}};
     state.BeginSource(path);
     try {
         Reader reader(state, hooks, file.Size());
@@ -35,9 +35,9 @@ LoadResult StreamInChunks(DecoderState& state, const std::string& path, const Lo
         if (done != told) tell();
         reader.Finish();
     } catch (const std::bad_alloc&) {
-        return {false, "not enough memory to read it all"};
+        return {false, "not enough memory to read it all", {}};
     }
-    if (!file.Error().empty()) return {false, file.Error()};
+    if (!file.Error().empty()) return {false, file.Error(), {}};
     return {};
 }
 
@@ -46,7 +46,7 @@ LoadResult StreamInChunks(DecoderState& state, const std::string& path, const Lo
 LoadResult StreamSatnogsFile(DecoderState& state, const std::string& path, LoadHooks hooks) {
     MappedFile file;
     FileResult opened = file.Open(path);
-    if (!opened.ok) return {false, opened.error};
+    if (!opened.ok) return {false, opened.error, {}};
     const std::string_view bytes = file.Bytes();
     state.BeginSource(path);
 
@@ -66,7 +66,7 @@ LoadResult StreamSatnogsFile(DecoderState& state, const std::string& path, LoadH
     try {
         ReadSatnogsBytes(state, bytes, hooks);
     } catch (const std::bad_alloc&) {
-        return {false, "not enough memory to read it all"};
+        return {false, "not enough memory to read it all", {}};
     }
     return {};
 }
@@ -75,15 +75,23 @@ LoadResult StreamSatnogsFile(DecoderState& state, const std::string& path, LoadH
 
 LoadResult StreamCaptureFile(DecoderState& state, CaptureKind kind, const std::string& path,
                              LoadHooks hooks) {
+    state.NotHex = {};  // a KISS capture has no hex to count
+    state.FrameNotHex = false;
+    LoadResult result;
     switch (kind) {
         case CaptureKind::Kiss:
-            return StreamInChunks<KissCaptureReader>(state, path, hooks);
+            result = StreamInChunks<KissCaptureReader>(state, path, hooks);
+            break;
         case CaptureKind::Text:
-            return StreamInChunks<TextCaptureReader>(state, path, hooks);
+            result = StreamInChunks<TextCaptureReader>(state, path, hooks);
+            break;
         case CaptureKind::Satnogs:
+            result = StreamSatnogsFile(state, path, std::move(hooks));
             break;
     }
-    return StreamSatnogsFile(state, path, std::move(hooks));
+    result.notHex = state.NotHex;
+    state.FrameNotHex = false;
+    return result;
 }
 
 }  // namespace nimbra

@@ -65,6 +65,31 @@ void ReadLengthLine(DecoderState& s, std::string_view line) {
     if (value >= -32768 && value <= 32767) s.FrameLength = static_cast<int>(value);
 }
 
+// Where a hex line is not hex: the offset's digits before its ":" and the byte tokens of one
+// or two digits are, and so is an empty token (a trailing blank) or a lone CR (a CR LF line
+// end). Column 0 when all of it is hex.
+std::int64_t FirstNotHex(std::string_view line) {
+    std::size_t at = 0;
+    const std::size_t offsetEnd = std::min(line.find(' '), line.size());
+    for (; at < offsetEnd; ++at)
+        if (line[at] != ':' && HexDigitValue(line[at]) < 0)
+            return static_cast<std::int64_t>(at) + 1;
+    for (int k = 1; k <= 16 && at < line.size(); ++k) {
+        const std::size_t start = at + 1;
+        std::size_t end = start;
+        while (end < line.size() && line[end] != ' ')
+            ++end;
+        std::size_t digitsEnd = end;
+        if (digitsEnd > start && line[digitsEnd - 1] == '\r' && digitsEnd == line.size())
+            --digitsEnd;
+        for (std::size_t i = start; i < digitsEnd; ++i)
+            if (HexDigitValue(line[i]) < 0 || i - start >= 2)
+                return static_cast<std::int64_t>(i) + 1;
+        at = end;
+    }
+    return 0;
+}
+
 void ReadHexLine(DecoderState& s, std::string_view line) {
     std::size_t pos = 0;
     auto nextToken = [&](std::string_view& token) {
@@ -96,7 +121,8 @@ void ReadHexLine(DecoderState& s, std::string_view line) {
     }
 }
 
-void EndFrame(DecoderState& s, const LoadHooks& hooks) {
+void EndFrame(DecoderState& s, const LoadHooks& hooks, bool notHex) {
+    s.FrameNotHex = notHex;
     if (hooks.onFrame) {
         const auto proper =
             static_cast<std::size_t>(std::clamp(s.FrameLength, 0, kFrameBufferLast));
@@ -121,6 +147,7 @@ TextCaptureReader::TextCaptureReader(DecoderState& s, const LoadHooks& hooks, st
     : state_(s), hooks_(hooks) {
     ReserveLog(s, sizeHint + 64);
     s.SetReception(std::nullopt, TimeSource::None);  // until the file's first time line
+    s.NotHex = {};
 }
 
 void TextCaptureReader::Feed(std::string_view chunk) {
@@ -143,10 +170,16 @@ void TextCaptureReader::Feed(std::string_view chunk) {
 void TextCaptureReader::Finish() {
     Line(partial_);  // the piece after the last LF is handled as well
     partial_.clear();
+    if (state_.NotHex.count > 0)
+        AppendLogNote(state_,
+                      "... " +
+                          NotHexSummary(state_.SourceNames[state_.CurrentSource], state_.NotHex) +
+                          "\r\n");
 }
 
 void TextCaptureReader::Line(std::string_view line) {
     DecoderState& s = state_;
+    ++lineNumber_;
     if (line.find("pdu_length") != std::string_view::npos ||
         line.find("pdu length") != std::string_view::npos)
         ReadLengthLine(s, line);
@@ -154,8 +187,17 @@ void TextCaptureReader::Line(std::string_view line) {
         s.FrameTime.assign(line.substr(0, 19));
         s.SetReception(ParseDateTimeMillis(s.FrameTime), TimeSource::TextTimeLine);
     }
-    if (line.size() >= 2 && line[0] == '0' && line[1] == '0') ReadHexLine(s, line);
-    if (line.find(kEndMark) != std::string_view::npos) EndFrame(s, hooks_);
+    if (line.size() >= 2 && line[0] == '0' && line[1] == '0') {
+        ReadHexLine(s, line);
+        if (const std::int64_t column = FirstNotHex(line); column > 0) {
+            s.NotHex.Add({lineNumber_, column, line[static_cast<std::size_t>(column - 1)]});
+            frameNotHex_ = true;
+        }
+    }
+    if (line.find(kEndMark) != std::string_view::npos) {
+        EndFrame(s, hooks_, frameNotHex_);
+        frameNotHex_ = false;
+    }
 }
 
 void ReadTextBytes(DecoderState& s, std::string_view text, const LoadHooks& hooks) {

@@ -16,6 +16,7 @@
 #include "telemetry/frame_observer.h"
 #include "telemetry/image_store.h"
 #include "telemetry/load_sink.h"
+#include "telemetry/not_hex.h"
 #include "telemetry/record_table.h"
 #include "telemetry/time_source.h"
 
@@ -48,6 +49,11 @@ struct DecoderState {
     RecordCount WodCount;
     std::int32_t ImageFrameCount = 0;
     std::int64_t OtherFrameCount = 0;  // non-empty frames of no known length
+    // The current file's lines of hex that is not hex (each text reader starts it afresh), and
+    // whether the current frame was read from such hex: decoded as specified, it is no
+    // reception to keep in the archive.
+    NotHexLines NotHex;
+    bool FrameNotHex = false;
 
     // One line per frame logged, CR LF ended; never cleared, every load appends. The log is a
     // view for the operator kept for the whole run: at its limit it ends with a note and grows

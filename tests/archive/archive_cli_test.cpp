@@ -136,6 +136,73 @@ TEST_F(ArchiveCli, RangesInfoAndDefaultName) {
         << run.out;
 }
 
+// Input that is not what it claims to be, through every path of the command line: hex that is
+// not hex is decoded as specified, reported and kept out of the archive; a time frame that holds
+// no valid time leaves its frame untimed in the load, the CSV and the archive alike.
+TEST(ArchiveCliInput, NotHexAndBadTimeFramesInEveryPath) {
+    TempDir dir;
+    const std::string beacon = std::string(38, '\x4E');
+    WriteFile(dir / "pass.csv", "2024-03-21 10:15:02|" + ToHex(beacon) + "\r\n" +
+                                    "2024-03-21 10:15:01|ZZZZ\r\n" + "2024-03-21 10:15:00|" +
+                                    ToHex(std::string(38, '\x4F')) + "\r\n");
+    CliRun run = RunCli(dir, "--archive db.sqlite --log pass.log pass.csv");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Beacons: 2\n"), std::string::npos) << run.out;  // as specified
+    EXPECT_NE(run.out.find("Not hex: pass.csv: 1 line of hex that is not hex (line 2, column 21: "
+                           "\"Z\")\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("New frames: 2\n"), std::string::npos) << run.out;  // not the ZZZZ
+    EXPECT_NE(ReadFile(dir / "pass.log").find("... pass.csv: 1 line of hex that is not hex"),
+              std::string::npos);
+
+    run = RunCli(dir, "--json pass.csv");
+    EXPECT_NE(run.out.find(R"("not_hex": {
+        "lines": 1,
+        "first": [
+          {
+            "line": 2,
+            "column": 21,
+            "character": "Z"
+          }
+        ]
+      })"),
+              std::string::npos)
+        << run.out;
+
+    // A time frame of escape and control bytes before a beacon, a good one before another.
+    WriteFile(dir / "hostile.kss", kiss::Encode("\x09\x1b]0;PWNED\x07") +
+                                       kiss::Encode(std::string(1, '\0') + beacon) +
+                                       kiss::Encode("\x09"
+                                                    "2024-03-21 10:16:00") +
+                                       kiss::Encode(std::string(1, '\0') + std::string(38, 'P')));
+    run = RunCli(dir, "--archive hostile.sqlite --csv hostile.kss");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string csv = ReadFile(dir / "hostile_beacon.csv");
+    EXPECT_EQ(csv.find('\x1b'), std::string::npos);
+    EXPECT_EQ(csv.find('\x07'), std::string::npos);
+    run = RunCli(dir, "--archive hostile.sqlite --csv --name range");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The archive keeps the frame without a time (last in a range), as the load had it.
+    const std::string range = ReadFile(dir / "range_beacon.csv");
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            out.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return out;
+    };
+    const auto loaded = lines(csv), ranged = lines(range);
+    ASSERT_EQ(loaded.size(), 3u);
+    ASSERT_EQ(ranged.size(), 3u);
+    EXPECT_EQ(loaded[1].substr(0, 1), ";");  // untimed: an empty time field
+    EXPECT_EQ(loaded[2].substr(0, 20), "2024-03-21 10:16:00;");
+    EXPECT_EQ(ranged[1], loaded[2]);
+    EXPECT_EQ(ranged[2], loaded[1]);
+}
+
 TEST_F(ArchiveCli, AReaderBesideACommandLineThatAdds) {
     // A second station's large capture is added while this process (as the window would)
     // reads the same archive over and over: neither fails.

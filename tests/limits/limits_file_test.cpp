@@ -124,6 +124,38 @@ TEST(LimitsFile, TemplateIsWrittenWhenMissingAndSavedAtomically) {
     EXPECT_FALSE(LoadLimitsFile(dir / "missing.csv", parsed).ok);
 }
 
+TEST(LimitsFile, SavingKeepsCommentsAndLinesItDidNotUnderstandInPlace) {
+    LimitSet set;
+    set.For(5) = {std::nullopt, std::nullopt, 60.0, 70.5};
+    set.For(12).redLow = 6;  // a parameter without a line of its own
+    struct Case {
+        const char* name;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"comments, blank and bad lines",
+         "# my station's limits\n5;;;100;110\n\n# battery\n34;1;x;;\n99;;;;\n34;1;2;9;10\n",
+         "# my station's limits\n5;;;60;70.5\n\n# battery\n34;1;x;;\n99;;;;\n34;;;;\n12;6;;;\n"},
+        {"CR LF and a byte-order mark", "\xEF\xBB\xBF# kept\r\n  5 ; 1 ; 2 ; 3 ; 4  \r\n",
+         "\xEF\xBB\xBF# kept\r\n5;;;60;70.5\r\n12;6;;;\r\n"},
+        {"no line end at the end", "# x\n5;;;;", "# x\n5;;;60;70.5\n12;6;;;\n"},
+        {"a parameter given twice: the second line is kept as it was", "5;1;;;\n5;2;;;\n",
+         "5;;;60;70.5\n5;2;;;\n12;6;;;\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UpdateLimitsText(c.before, set), c.after);
+        EXPECT_EQ(ParseLimits(c.after).limits.For(5), set.For(5));
+    }
+
+    // Through the file: the template's comments stay too.
+    test::TempDir dir;
+    const std::string path = dir / "limits.csv";
+    test::WriteFile(path, cases[0].before);
+    ASSERT_TRUE(SaveLimitsFile(path, set).ok);
+    EXPECT_EQ(test::ReadFile(path), cases[0].after);
+}
+
 TEST(LimitsFile, DefaultPathFollowsXdgConfigHome) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";

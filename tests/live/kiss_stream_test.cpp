@@ -113,6 +113,23 @@ TEST(KissStream, LiveFramesTakeTheTimeFrameBeforeThemElseTheirArrival) {
     EXPECT_EQ(f.Records(Group::Beacon).Find(2)->Time, "2026-12-12 20:56:40");
 }
 
+TEST(KissStream, ALiveFrameAfterATimeFrameWithoutATimeTakesItsArrival) {
+    // As a frame without a time frame: its arrival time shows, and the bad time frame reaches
+    // no display, recording or archive.
+    DecoderState s;
+    s.ResetCounters();
+    KissStream stream({true, kLiveMaxFrameBytes});
+    std::vector<std::string> timeFrames;
+    stream.onFrame = [&](const KissFrame& f) { timeFrames.push_back(test::ToHex(f.timeFrame)); };
+    stream.Feed(s, kiss::Encode("\x09\x1b]0;PWNED\x07") + Beacon(1), kArrival);
+    ASSERT_EQ(s.Count(Group::Beacon), 1);
+    const TelemetryRecord& r = *s.Records(Group::Beacon).Find(1);
+    EXPECT_EQ(r.Time, "2026-12-12 21:04:05");
+    EXPECT_EQ(r.Received(), kArrival);
+    EXPECT_EQ(r.TimeFrom, TimeSource::LiveArrival);
+    EXPECT_EQ(timeFrames, std::vector<std::string>{""});
+}
+
 TEST(KissStream, AFilterBeforeDecodingSkipsFrames) {
     DecoderState s;
     s.ResetCounters();

@@ -121,6 +121,16 @@ TEST(Cli, OneLoadInTheWindowsOrderWithAllOutputs) {
                                         "frames.log", "pics"}));
 }
 
+TEST(Cli, NonAsciiNamesInTheWindowsOrder) {
+    // "Ärger" after "äpfel", Ä taken as ä as the window takes it (byte order would put it first).
+    test::TempDir dir;
+    CopyCapture("kiss_ts.kss", dir / "Ärger.kss");
+    CopyCapture("kiss_ts.kss", dir / "äpfel.kss");
+    const CliRun run = RunCli(dir, "--csv Ärger.kss äpfel.kss");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Ärger_wod.csv has been written\n"), std::string::npos) << run.out;
+}
+
 TEST(Cli, ImageFilesOnlyWhenAskedAndNeverOverAnEarlierRuns) {
     test::TempDir dir;
     CopyCapture("kiss_ts.kss", dir / "pass.kss");

@@ -64,22 +64,51 @@ TEST(KissReader, ByteExactLogLine) {
     EXPECT_EQ(s.FrameLog, "4 | 00 C0 DB 01 \r\n");
 }
 
-TEST(KissReader, TextTimeFrames) {
+TEST(KissReader, OnlyValidTimesTimeTheFramesAfterThem) {
+    // Each time frame, then one beacon: the beacon's time text, and whether it has a time.
+    struct Case {
+        std::string payload;
+        const char* time;
+    };
+    const Case cases[] = {
+        {"2019-01-02 03:04:05 UTC extra", "2019-01-02 03:04:05"},
+        {test::FromHex("00000174876ea735"), "2020-09-13 12:26:50"},  // binary milliseconds
+        {"12:34", ""},
+        {"", ""},
+        {"12:34:56", ""},          // eight printable bytes stay text, and are no time
+        {"\x1b]0;PWNED\x07", ""},  // a terminal's escape sequence
+        {"2019-02-30 00:00:00", ""},
+        {"2019-01-02\t03:04:05", ""},
+        {test::FromHex("7fffffffffffffff"), ""},  // beyond the year 9999
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.payload));
+        DecoderState s;
+        s.ResetCounters();
+        // A good time first: a bad one after it does not leave it in force.
+        ReadKissBytes(s, kiss::Encode("\x09"
+                                      "2000-01-01 00:00:00") +
+                             kiss::Encode(Frame(0, 38)) + kiss::Encode("\x09" + c.payload) +
+                             kiss::Encode(Frame(0, 38)));
+        ASSERT_EQ(s.BeaconCount, 2);
+        const TelemetryRecord& r = *s.BeaconRecords.Find(2);
+        EXPECT_EQ(r.Time, c.time);
+        EXPECT_EQ(r.ReceivedMs != TelemetryRecord::kNoTime, *c.time != '\0');
+        EXPECT_EQ(r.TimeFrom, *c.time ? TimeSource::KissTimeFrame : TimeSource::None);
+        EXPECT_EQ(KissTimeMillis("\x09" + c.payload).has_value(), *c.time != '\0');
+    }
+}
+
+TEST(KissReader, TimeFramesAreNotLoggedAndTheFirstFramesHaveNoTime) {
     DecoderState s;
     s.ResetCounters();
-    auto timeFrame = [](const std::string& text) { return kiss::Encode("\x09" + text); };
-    std::string file = kiss::Encode(Frame(0, 38)) + timeFrame("2019-01-02 03:04:05 UTC extra") +
-                       kiss::Encode(Frame(0, 38)) + timeFrame("12:34") +
-                       kiss::Encode(Frame(0, 38)) + timeFrame("") + kiss::Encode(Frame(0, 38)) +
-                       timeFrame("12:34:56") + kiss::Encode(Frame(0, 38));
-    ReadKissBytes(s, file);
-    ASSERT_EQ(s.BeaconCount, 5);
+    ReadKissBytes(s, kiss::Encode(Frame(0, 38)) +
+                         kiss::Encode("\x09"
+                                      "2019-01-02 03:04:05") +
+                         kiss::Encode(Frame(0, 38)));
+    ASSERT_EQ(s.BeaconCount, 2);
     EXPECT_EQ(s.BeaconRecords.Find(1)->Time, "");  // no time read since start-up
-    EXPECT_EQ(s.BeaconRecords.Find(2)->Time, "2019-01-02 03:04:05");
-    EXPECT_EQ(s.BeaconRecords.Find(3)->Time, "12:34");
-    EXPECT_EQ(s.BeaconRecords.Find(4)->Time, "");
-    EXPECT_EQ(s.BeaconRecords.Find(5)->Time, "12:34:56");  // eight printable bytes stay text
-    EXPECT_EQ(std::count(s.FrameLog.begin(), s.FrameLog.end(), '\n'), 5);  // time frames not logged
+    EXPECT_EQ(std::count(s.FrameLog.begin(), s.FrameLog.end(), '\n'), 2);
 }
 
 TEST(KissReader, BinaryMillisecondTimeFrames) {

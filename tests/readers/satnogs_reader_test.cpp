@@ -127,11 +127,14 @@ TEST(SatnogsReader, LogLinesAndDigitCounts) {
         s.FrameTime = "old";
         ReadSatnogsBytes(s,
                          (c.hex.empty() ? std::string() : "2020-01-01 00:00:01|" + c.hex) + "\r\n");
-        EXPECT_EQ(s.FrameLog.substr(0, std::to_string(c.length).size() + 9),
+        // The frame's line; hex that is not hex adds a note after it.
+        const std::string line = s.FrameLog.substr(0, s.FrameLog.find("\r\n") + 2);
+        EXPECT_EQ(line.substr(0, std::to_string(c.length).size() + 9),
                   std::to_string(c.length) + " | 00 00 ");
-        EXPECT_EQ(static_cast<int>(s.FrameLog.size()),
+        EXPECT_EQ(static_cast<int>(line.size()),
                   static_cast<int>(std::to_string(c.length).size()) + 3 + 3 * (c.length + 2) + 2);
-        EXPECT_EQ(s.FrameLog.substr(s.FrameLog.size() - 5, 3), c.lastGroup);
+        EXPECT_EQ(line.substr(line.size() - 5, 3), c.lastGroup);
+        EXPECT_EQ(s.FrameLog.size() > line.size(), c.hex.substr(0, 2) == "zz");
         EXPECT_EQ(s.BeaconCount, c.beacons);
         if (c.hex.empty()) {
             EXPECT_EQ(s.FrameTime, "");

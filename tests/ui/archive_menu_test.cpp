@@ -89,6 +89,34 @@ class ArchiveMenuTest : public QObject {
         };
         t.Trigger("MnuOpenArchive");
         QCOMPARE(t.window->State().Count(Group::Beacon), 10);
+
+        // A range without frames says so instead of leaving the window blank.
+        struct Empty {
+            std::optional<std::int64_t> from, to;
+            std::vector<std::string> sources;
+            const char* status;
+        };
+        const std::int64_t y2030 = 1893456000000;  // 2030-01-01 00:00:00
+        const Empty empties[] = {
+            {y2030,
+             y2030 + 86399000,
+             {},
+             "no frames between 2030-01-01 00:00:00 and 2030-01-01 23:59:59"},
+            {y2030, std::nullopt, {}, "no frames from 2030-01-01 00:00:00 on"},
+            {std::nullopt, 0, {}, "no frames up to 1970-01-01 00:00:00"},
+            {std::nullopt,
+             std::nullopt,
+             {"elsewhere.kss"},
+             "no frames in the archive from the chosen sources"},
+        };
+        for (const Empty& e : empties) {
+            t.window->Archive()->chooseRange = [&e](const QStringList&) {
+                return std::optional<ArchiveRange>(ArchiveRange{e.from, e.to, e.sources});
+            };
+            t.Trigger("MnuOpenArchive");
+            QCOMPARE(t.window->State().Count(Group::Beacon), 0);
+            QCOMPARE(t.Text4(), QString::fromLatin1(e.status));
+        }
     }
 
     void theLoadIsShownBeforeTheArchiveHasItAndLeavingCommitsIt() {

@@ -121,9 +121,15 @@ class LayoutTest : public QObject {
                                     ->palette()
                                     .color(QPalette::Text);
             QCOMPARE(text == QColor(192, 192, 192), i == 32 || i == 58);
+            // A grey box says why it is grey.
+            const QString tip = t.Find<QLineEdit>(QStringLiteral("Text1_%1").arg(i))->toolTip();
+            QCOMPARE(tip.startsWith("Shown in grey as in the station's first layout"),
+                     i == 32 || i == 58);
             if (t.window->Option1(i)->toolTip() == QString::fromLatin1(kXyzHint)) ++hints;
         }
         QCOMPARE(hints, 20);
+        QVERIFY(t.Find<QLineEdit>("Text1_32")->toolTip().contains("frame bytes 26-27"));
+        QVERIFY(t.Find<QLineEdit>("Text1_58")->toolTip().contains("frame bytes 78-79"));
         QCOMPARE(t.window->Option1(5)->text(), QStringLiteral("EPS Temp 1"));
         QCOMPARE(t.Find<QLabel>("Label2_5")->text(), QStringLiteral("°C"));
         QVERIFY(t.Find<QLabel>("Label2_0")->text().isEmpty());

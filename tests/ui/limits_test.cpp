@@ -222,6 +222,37 @@ class LimitsTest : public QObject {
         QVERIFY(t.Text4().endsWith(
             "limits.csv line 2: amber_low \"x\" is not a number (2 bad lines ignored)"));
         QCOMPARE(t.window->Limits().For(5).redHigh, 110.0);
+
+        // A load overwrites the status line; the message box stays until read.
+        t.window->LoadPaths({t.Copy("pdu_ts.txt", "pass.txt")});
+        QTRY_COMPARE(t.messages.size(), 1);
+        QCOMPARE(t.messages.front(), t.Path("config/nimbra/limits.csv") +
+                                         " has 2 bad line(s), ignored; the other limits apply:\n"
+                                         "line 2: amber_low \"x\" is not a number\n"
+                                         "line 3: unknown parameter 99 (0 to 64)");
+    }
+
+    void manyBadLinesShowTheFirstFewAndACount() {
+        QByteArray bad;
+        for (int i = 0; i < 25; ++i)
+            bad += "nonsense\n";
+        WindowUnderTest t({}, bad);
+        QTRY_COMPARE(t.messages.size(), 1);
+        const QStringList lines = t.messages.front().split('\n');
+        QCOMPARE(lines.size(), 12);
+        QCOMPARE(lines.back(), QStringLiteral("\u2026 and 15 more"));
+    }
+
+    void savingKeepsTheFilesCommentsAndOtherLines() {
+        const QByteArray before = "# my station\n5;;;100;110\nnonsense\n";
+        WindowUnderTest t({}, before);
+        LimitSet edited = t.window->Limits();
+        edited.For(5).redHigh = 120;
+        t.window->seams.editLimits = [&](const LimitSet&) { return edited; };
+        t.Trigger("MnuLimits");
+        QFile saved(t.Path("config/nimbra/limits.csv"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("# my station\n5;;;100;120\nnonsense\n"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include "ui/window_test_support.h"
@@ -87,6 +88,33 @@ class NavigationTest : public QObject {
         QCOMPARE(t.Value(5), QStringLiteral("7.05"));
         QCOMPARE(t.Value(30), QStringLiteral("7.3"));
         QCOMPARE(t.Find<QLabel>("Label3")->text(), QStringLiteral("2024-01-01 00:00:07"));
+    }
+
+    void theTimeAboveTheChartFollowsTheTabShown() {
+        WindowUnderTest t;
+        DecoderState& s = t.window->State();
+        Fill(s, Group::Beacon, 10);
+        Fill(s, Group::Wod, 4);
+        s.BeaconRecords.HandSlot(7).Time = "2024-01-01 10:00:07";
+        t.window->Option1_Click(5);
+        t.Find<QScrollBar>("HScroll1")->setValue(7);
+        auto* tabs = t.Find<QTabWidget>("SSTab1");
+        auto* time = t.Find<QLabel>("Label3");
+        QVERIFY(time->text().isEmpty());  // the WOD tab in front, no WOD record 7
+        struct Step {
+            int tab;
+            const char* shown;
+        };
+        const Step steps[] = {{kBeaconTab, "2024-01-01 10:00:07"},
+                              {3, "2024-01-01 10:00:07"},  // "debug" keeps the last one's
+                              {kWodTab, ""},
+                              {kBeaconTab, "2024-01-01 10:00:07"}};
+        for (const Step& step : steps) {
+            tabs->setCurrentIndex(step.tab);
+            QCOMPARE(time->text(), QString::fromLatin1(step.shown));
+        }
+        t.Find<QScrollBar>("HScroll1")->setValue(3);
+        QCOMPARE(time->text(), QStringLiteral("2024-01-01 00:00:03"));
     }
 
     // The tables keep older records past a new count; they must not show as data.

@@ -119,6 +119,13 @@ class OpenCommandsTest : public QObject {
         QVERIFY(t.window->Option1(5)->isChecked());
         QCOMPARE(t.Text2(), QStringLiteral("#1 / 9"));
         QVERIFY(!t.Value(5).isEmpty());
+
+        // Beyond ASCII too, in the command line's order (the core's).
+        const QStringList named = {t.Write(QStringLiteral("Ärger.kss"), BeaconKiss(1)),
+                                   t.Write(QStringLiteral("Zebra.kss"), BeaconKiss(1)),
+                                   t.Write(QStringLiteral("äpfel.kss"), BeaconKiss(1))};
+        t.window->LoadPaths(named);
+        QCOMPARE(t.window->List3(), QStringList({named[1], named[2], named[0]}));
     }
 
     void aSecondLoadStartsAtRecordOne() {
@@ -244,6 +251,22 @@ class OpenCommandsTest : public QObject {
         got.currentFile = expected.currentFile;  // the same name in another folder
         got.list3 = expected.list3;
         QVERIFY(got == expected);
+    }
+
+    // Hex that is not hex is decoded as specified, and said: on the status line and, with
+    // file, line and character, in the load summary.
+    void hexThatIsNotHexIsReported() {
+        WindowUnderTest t;
+        const QByteArray beacon = QByteArray(38, '\x4E').toHex().toUpper();
+        const QString path = t.Write("pass.csv", "2024-03-21 10:15:02|" + beacon + "\r\n" +
+                                                     "2024-03-21 10:15:01|ZZZZ\r\n" +
+                                                     "2024-03-21 10:15:00|" + beacon + "\r\n");
+        t.window->LoadPaths({path});
+        QCOMPARE(t.window->State().Count(Group::Beacon), 2);
+        QCOMPARE(t.Text4(),
+                 QStringLiteral("pass.csv: 1 line(s) of hex that is not hex (see the debug tab)"));
+        QCOMPARE(Lines(t.Find<QListWidget>("List5")),
+                 QStringList({"Not hex in pass.csv: 1 line(s)", "  line 2, column 21: \"Z\""}));
     }
 
     void droppedFilesLoad() {

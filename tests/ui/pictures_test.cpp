@@ -92,6 +92,9 @@ class PicturesTest : public QObject {
         t.window->ImagePictures().copyText = [&copied](const QString& text) { copied = text; };
         copy->click();
         QCOMPARE(copied, QStringLiteral("7-8"));
+        QCOMPARE(
+            t.Text4(),
+            QStringLiteral("Copied the missing chunks of the picture of 2026-12-12 21:09:00: 7-8"));
         QVERIFY(!t.Find<QLabel>("PicturePreview")->pixmap().isNull());  // gaps and all
 
         list->setCurrentRow(1);

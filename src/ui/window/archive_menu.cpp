@@ -281,7 +281,8 @@ void ArchiveMenu::RunOpenArchive() {
         state_.CurrentFile =
             ToPath(folder + QLatin1Char('/') + ToQ(ArchiveLoadName(*range, rangeLoad_)));
         c_.Text4->setText(FromPath(state_.CurrentFile));
-        return rangeLoad_.ok ? QString() : ToQ(rangeLoad_.error);
+        if (!rangeLoad_.ok) return ToQ(rangeLoad_.error);
+        return rangeLoad_.frames == 0 ? ToQ(EmptyRangeText(*range)) : QString();
     });
     ShowProvenance();
     window_.setWindowTitle(QStringLiteral("NIMBRA Telemetry Decoder - ") +

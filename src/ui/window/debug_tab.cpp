@@ -6,6 +6,8 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include "ui/window/look.h"
+
 namespace nimbra::ui {
 
 DebugTab::DebugTab(const Form1Controls& controls) : c_(controls) {
@@ -53,6 +55,12 @@ void DebugTab::AddLoadSummary(const DecoderState& state) {
     c_.List5->addItem(QStringLiteral("Beacons: %1").arg(state.Count(Group::Beacon)));
     c_.List5->addItem(QStringLiteral("WOD: %1").arg(state.Count(Group::Wod)));
     c_.List5->addItem(QStringLiteral("Image: %1").arg(state.ImageFrameCount));
+}
+
+void DebugTab::AddNotHex(const QString& fileName, const NotHexLines& lines) {
+    c_.List5->addItem(QStringLiteral("Not hex in %1: %2 line(s)").arg(fileName).arg(lines.count));
+    for (const NotHexLine& line : lines.first)
+        c_.List5->addItem(QStringLiteral("  ") + ToQ(NotHexLineText(line)));
 }
 
 }  // namespace nimbra::ui

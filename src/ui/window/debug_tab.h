@@ -31,6 +31,8 @@ class DebugTab : public QObject {
 
     // "Beacons: n", "WOD: n", "Image: n" with this load's running totals.
     void AddLoadSummary(const DecoderState& state);
+    // "Not hex in NAME: N lines", then the first few as "line 3, column 37: "G"".
+    void AddNotHex(const QString& fileName, const NotHexLines& lines);
     // Updates the three summary lines added last to the running totals (a live session).
     void UpdateLastSummary(const DecoderState& state);
 

@@ -132,6 +132,11 @@ void Form1::UsePicturesFolder(const QString& folder) {
 void Form1::ConnectControls() {
     connect(c_.Option1Group, &QButtonGroup::idClicked, this, [this](int id) { Option1_Click(id); });
     connect(c_.HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+    // The time above the chart is the shown tab's record's; other tabs keep the last one's.
+    connect(c_.SSTab1, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (tab == kBeaconTab || tab == kWodTab)
+            panel_->ShowTimeOf(tab == kBeaconTab ? Group::Beacon : Group::Wod);
+    });
     connect(c_.Check1, &QCheckBox::toggled, this, [this] {
         if (check1Clicked) check1Clicked();
     });

@@ -45,6 +45,22 @@ struct PagePlacer {
     }
 };
 
+// Why two WOD boxes are grey. The layout they come from greys them and records no reason;
+// their decoding is the same as their neighbours', so the tip says that, and where they come from.
+QString GreyedValueTip(int i) {
+    const QString why = QStringLiteral(
+        "Shown in grey as in the station's first layout, which records no reason for it: read "
+        "this value with care.\n");
+    if (i == 32)
+        return why + QStringLiteral(
+                         "WOD Solar Curr comes from frame bytes 26-27 as a signed "
+                         "count with no scale and no unit (the beacon's Solar Curr "
+                         "is in mA).");
+    return why + QStringLiteral(
+                     "Solar Temp -Z comes from frame bytes 78-79, signed, divided by "
+                     "10, in \u00B0C, as the other panel temperatures.");
+}
+
 void SetColours(QWidget* w, const QColor& base, const QColor& text) {
     QPalette p = w->palette();
     p.setColor(QPalette::Base, base);
@@ -82,7 +98,10 @@ void BuildParameterCells(Form1Controls& c, QWidget* page, const PagePlacer& plac
             value->setObjectName("Text1_" + n);
             value->setReadOnly(true);
             place(value, left + 2040, top, 735, 285);
-            if (i == 32 || i == 58) SetColours(value, kPlainValue, kGreyedValue);
+            if (i == 32 || i == 58) {
+                SetColours(value, kPlainValue, kGreyedValue);
+                value->setToolTip(GreyedValueTip(i));
+            }
             c.Text1[i] = value;
 
             // Longer units get the wider label.
@@ -107,7 +126,7 @@ void BuildTabs(Form1Controls& c) {
         pages[t]->setAutoFillBackground(true);  // the form's grey, not the style's lighter pane
         tabs->addTab(pages[t], captions[t]);
     }
-    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(kWodTab);
     c.SSTab1 = tabs;
     const PagePlacer place{tabs->PageOrigin()};
 

@@ -24,6 +24,9 @@ namespace nimbra::ui {
 
 // The tab control: its pages start below the tab row, while the layout places their controls
 // relative to the whole control, so the pages' origin is needed to place them.
+// SSTab1's pages in order: "Beacon", "WOD Telemetry", "image", "debug".
+inline constexpr int kBeaconTab = 0, kWodTab = 1;
+
 class TabControl : public QTabWidget {
   public:
     using QTabWidget::QTabWidget;

@@ -2,6 +2,7 @@
 // on the debug tab after each load, and the "Limits…" dialog.
 #include <QGuiApplication>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "limits/limits_file.h"
 #include "ui/window/debug_tab.h"
@@ -19,6 +20,10 @@ void Form1::ConnectLimits() {
     panel_->SetLimits(&limits_->Limits());
     const QString status = limits_->Load();
     if (!status.isEmpty()) ShowStatus(status);
+    // The first load overwrites the status line: the bad lines also come in a message box,
+    // once the window is up, which stays until it is read.
+    if (const QString bad = limits_->BadLinesText(); !bad.isEmpty())
+        QTimer::singleShot(0, this, [this, bad] { ShowMessage(bad); });
 
     seams.editLimits = [this](const LimitSet& current) -> std::optional<LimitSet> {
         LimitsDialog dialog(current, this);

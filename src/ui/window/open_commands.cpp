@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "io/path_order.h"
 #include "readers/streamed_load.h"
 #include "ui/window/look.h"
 
@@ -108,9 +109,15 @@ void OpenCommands::Load(std::vector<Item> items) {
     whole.start();
     if (onLoadingChanged) onLoadingChanged(true);
 
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return QString::compare(a.path, b.path, Qt::CaseInsensitive) < 0;
-    });
+    {  // the command line's order: both name their outputs after the same last file
+        std::vector<std::string> paths;
+        for (const Item& item : items)
+            paths.push_back(ToPath(item.path));
+        std::vector<Item> sorted;
+        for (const std::size_t i : CaptureFileOrder(paths))
+            sorted.push_back(std::move(items[i]));
+        items = std::move(sorted);
+    }
     list3_.clear();
     for (const Item& item : items)
         list3_ << item.path;
@@ -214,13 +221,23 @@ QString OpenCommands::LoadOne(const Item& item) {
         return {};
     }
 
+    const bool noFrame = state_.FrameCount() == framesBefore && framesHeldBack == 0;
     if (!result.ok)
         problems << item.path + QStringLiteral(" could not be read (%1)").arg(ToQ(result.error));
-    else if (state_.FrameCount() == framesBefore && framesHeldBack == 0)
+    else if (noFrame)
         problems << item.path + QStringLiteral(": no frame found (is it a %1 capture?)")
                                     .arg(KindCaption(*item.kind));
     if (const QString shown = ShowDecoded(); !shown.isEmpty()) problems << shown;
     if (item.kind == CaptureKind::Kiss) debug_.AddLoadSummary(state_);
+    if (result.notHex.count > 0) {
+        const QString name = QFileInfo(item.path).fileName();
+        debug_.AddNotHex(name, result.notHex);
+        // A file of no frame at all is another kind of file: "no frame found" says enough.
+        if (!noFrame)
+            problems << QStringLiteral("%1: %2 line(s) of hex that is not hex (see the debug tab)")
+                            .arg(name)
+                            .arg(result.notHex.count);
+    }
     return problems.join(QStringLiteral("; "));
 }
 

@@ -47,7 +47,20 @@ void ParameterPanel::ShowRecord(const DecoderState& state, std::int64_t v) {
         MarkBand(i,
                  record && limits_ ? limits_->Classify(i, record->Value[i]).band : Band::InLimits);
     }
-    c_.Label3->setText(wod ? ToQ(wod->Time.View()) : QString());
+    shownState_ = &state;
+    shownPosition_ = v;
+    ShowTime();
+}
+
+void ParameterPanel::ShowTimeOf(Group group) {
+    timeGroup_ = group;
+    ShowTime();
+}
+
+void ParameterPanel::ShowTime() {
+    const TelemetryRecord* r =
+        shownState_ ? shownState_->ValidRecord(timeGroup_, shownPosition_) : nullptr;
+    c_.Label3->setText(r ? ToQ(r->Time.View()) : QString());
 }
 
 void ParameterPanel::Highlight(int index) {

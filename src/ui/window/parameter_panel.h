@@ -22,10 +22,15 @@ class ParameterPanel {
     void InitParameterPanel();
     void ClearValues();
 
-    // Fills the value boxes from slot v of both tables and Label3 from the WOD record's time.
-    // A group whose count is below v shows empty boxes: its slot v, if filled at all, belongs
-    // to an earlier load. A value outside its limits shows its band in its text colour.
+    // Fills the value boxes from slot v of both tables and Label3 from the time of the record
+    // of the parameter tab shown (see ShowTimeOf). A group whose count is below v shows empty
+    // boxes: its slot v, if filled at all, belongs to an earlier load. A value outside its
+    // limits shows its band in its text colour.
     void ShowRecord(const DecoderState& state, std::int64_t v);
+
+    // Label3 shows the time of the record of `group` from now on, the shown one at once: the
+    // window calls it when the "Beacon" or "WOD Telemetry" tab comes to the front (WOD first).
+    void ShowTimeOf(Group group);
 
     // The limits the values are marked against (none: no marks); the owner keeps them alive.
     void SetLimits(const LimitSet* limits) { limits_ = limits; }
@@ -43,8 +48,13 @@ class ParameterPanel {
     // The band's text colour in box i, or the box's own colour in limits.
     void MarkBand(int i, Band band);
 
+    void ShowTime();
+
     const Form1Controls& c_;
     const LimitSet* limits_ = nullptr;
+    Group timeGroup_ = Group::Wod;
+    const DecoderState* shownState_ = nullptr;  // the record shown last: state and position
+    std::int64_t shownPosition_ = 0;
     std::array<QColor, kParameterCount> plainText_{};  // each box's text colour as laid out
 };
 

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
@@ -168,7 +169,17 @@ void PicturesView::ShowSelected() {
 
 void PicturesView::CopyMissing() {
     const QString text = map_->MissingText();
-    if (!text.isEmpty() && copyText) copyText(text);
+    if (text.isEmpty() || !copyText) return;
+    copyText(text);
+    // The clipboard shows nothing by itself: the status line says what it now holds.
+    const int row = list_->currentRow();
+    const auto& all = pictures_.Pictures();
+    const QString picture =
+        row >= 0 && row < static_cast<int>(all.size())
+            ? ToQ(all[all.size() - 1 - static_cast<std::size_t>(row)].TimeText())
+            : QString();
+    c_.Text4->setText(
+        QStringLiteral("Copied the missing chunks of the picture of %1: %2").arg(picture, text));
 }
 
 }  // namespace nimbra::ui

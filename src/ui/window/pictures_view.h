@@ -31,7 +31,8 @@ class PicturesView {
     void ShowImageFiles(bool files);
     // Selects the picture at `row` of the list (0 is the newest).
     void Select(int row);
-    // Copies the selected picture's missing chunk numbers ("17-19, 23").
+    // Copies the selected picture's missing chunk numbers ("17-19, 23") and says so on the
+    // status line.
     void CopyMissing();
 
     // Where copied text goes; the system clipboard unless a test puts itself there.

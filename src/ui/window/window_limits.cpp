@@ -16,12 +16,27 @@ QString WindowLimits::Load() {
         return FromPath(path_) + ": " + ToQ(read.error);
     }
     limits_ = parsed.limits;
+    badLines_ = parsed.errors;
     if (parsed.errors.empty()) return {};
     QString text = FromPath(LimitsErrorText(path_, parsed.errors.front()));
     if (parsed.errors.size() > 1)
         text += QStringLiteral(" (%1 bad lines ignored)").arg(parsed.errors.size());
     else
         text += QStringLiteral(" (line ignored)");
+    return text;
+}
+
+QString WindowLimits::BadLinesText() const {
+    if (badLines_.empty()) return {};
+    constexpr std::size_t kShown = 10;  // a file of a million bad lines is not a million lines
+    QString text = QStringLiteral("%1 has %2 bad line(s), ignored; the other limits apply:")
+                       .arg(FromPath(path_))
+                       .arg(badLines_.size());
+    for (std::size_t i = 0; i < badLines_.size() && i < kShown; ++i)
+        text +=
+            QStringLiteral("\nline %1: %2").arg(badLines_[i].line).arg(ToQ(badLines_[i].reason));
+    if (badLines_.size() > kShown)
+        text += QStringLiteral("\n\u2026 and %1 more").arg(badLines_.size() - kShown);
     return text;
 }
 

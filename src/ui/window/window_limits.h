@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "limits/limit_set.h"
+#include "limits/limits_file.h"
 #include "telemetry/decoder_state.h"
 
 namespace nimbra::ui {
@@ -25,6 +27,9 @@ class WindowLimits {
     // Reads the file, writing the template first when there is none. Returns the status text:
     // the first bad line and how many there were, a read failure, or empty when all is well.
     QString Load();
+    // After Load(): the bad lines for a message that stays until read, the first few with
+    // their reasons and how many more there were; empty when there were none.
+    QString BadLinesText() const;
     // Saves `limits` atomically and takes them on; returns the status text.
     QString Save(const LimitSet& limits);
 
@@ -46,6 +51,7 @@ class WindowLimits {
     const DecoderState& state_;
     std::string path_;
     LimitSet limits_;
+    std::vector<LimitsLineError> badLines_;
 };
 
 }  // namespace nimbra::ui
