@@ -41,6 +41,7 @@ struct Options {
     bool once = false;
 
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv[1..]; on a usage error returns no value and sets `error` to a one-line reason.

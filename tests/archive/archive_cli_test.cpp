@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "archive/archive.h"
 #include "archive_support.h"
 #include "capture_generator.h"
@@ -134,6 +136,61 @@ TEST_F(ArchiveCli, RangesInfoAndDefaultName) {
     EXPECT_NE(run.out.find("  station-a.csv: 200 frames\n  station-b.kss: 200 frames\n"),
               std::string::npos)
         << run.out;
+}
+
+TEST_F(ArchiveCli, RangeEndsAsDatesAndIso8601) {
+    ASSERT_EQ(RunCli(dir_, "--archive db.sqlite station-a.csv station-b.kss").exitCode, 0);
+    // The frames of a range, as its log lists them.
+    auto range = [&](const std::string& bounds) {
+        const CliRun run = RunCli(dir_, "--archive db.sqlite --log range.log " + bounds);
+        EXPECT_EQ(run.exitCode, 0) << bounds << ": " << run.err;
+        return ReadFile(dir_ / "range.log");
+    };
+    const std::string from = FormatUnixMillis(static_cast<std::uint64_t>(frames_[10].ms));
+    const std::string to = FormatUnixMillis(static_cast<std::uint64_t>(frames_[19].ms));
+    auto iso = [](std::string t) { return t.replace(10, 1, "T"); };
+    const std::string ten = range("--from '" + from + "' --to '" + to + "'");
+    EXPECT_EQ(std::count(ten.begin(), ten.end(), '\n'), 10);
+    EXPECT_EQ(range("--from " + iso(from) + "Z --to " + iso(to) + "Z"), ten);
+    EXPECT_EQ(range("--from " + iso(from) + " --to " + iso(to)), ten);
+
+    // A bare date is the whole day, at either end.
+    const std::string all = range("");
+    const std::string first = FormatUnixMillis(static_cast<std::uint64_t>(frames_.front().ms));
+    const std::string last = FormatUnixMillis(static_cast<std::uint64_t>(frames_.back().ms + 5000));
+    EXPECT_EQ(range("--from " + first.substr(0, 10) + " --to " + last.substr(0, 10)), all);
+}
+
+TEST_F(ArchiveCli, InfoAsJson) {
+    ASSERT_EQ(RunCli(dir_, "--archive db.sqlite station-a.csv station-b.kss").exitCode, 0);
+    const CliRun run = RunCli(dir_, "--archive db.sqlite --info --json");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["archive"], "db.sqlite");
+    EXPECT_EQ(j["frames"]["beacon"].get<std::int64_t>() + j["frames"]["wod"].get<std::int64_t>() +
+                  j["frames"]["image"].get<std::int64_t>() +
+                  j["frames"]["other"].get<std::int64_t>(),
+              300);
+    EXPECT_EQ(j["first"], FormatUnixMillis(static_cast<std::uint64_t>(frames_[0].ms)));
+    EXPECT_EQ(j["sources"], nlohmann::json::parse(R"([{"source": "station-a.csv", "frames": 200},
+        {"source": "station-b.kss", "frames": 200}])"));
+}
+
+TEST_F(ArchiveCli, AnArchiveInAMissingFolderIsAnErrorAndNoFolderIsMade) {
+    const CliRun load = RunCli(dir_, "--archive no/such/db.sqlite --csv station-a.csv");
+    EXPECT_EQ(load.exitCode, 1);
+    EXPECT_NE(load.err.find("The archive no/such/db.sqlite cannot be created: there is no folder "
+                            "no/such."),
+              std::string::npos)
+        << load.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "station-a_beacon.csv"));  // the load goes on
+
+    // A range load from an archive that is not there: its one message, and nothing written.
+    const CliRun range = RunCli(dir_, "--archive gone.sqlite --csv --tlm 1 --log range.log");
+    EXPECT_EQ(range.exitCode, 1);
+    EXPECT_EQ(range.err, "nimbra-cli: The archive gone.sqlite does not exist yet.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "range.log"));
 }
 
 TEST_F(ArchiveCli, AReaderBesideACommandLineThatAdds) {

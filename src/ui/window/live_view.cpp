@@ -133,6 +133,7 @@ void LiveView::ConnectToServer() {
     closedPending_ = false;
     connect(socket_, &QTcpSocket::connected, this, [this] {
         connected_ = true;
+        EnableKeepAlive(static_cast<int>(socket_->socketDescriptor()));  // a vanished server ends
         SetStatus(ToQ(ConnectedText(ToPath(Server()), session_->Frames(),
                                     session_->LastArrivalMillis())));
     });
