@@ -17,9 +17,7 @@ namespace {
 constexpr int kChartEveryMs = 250;
 
 std::unique_ptr<QSettings> OpenSettings(const QString& file) {
-    if (file.isEmpty())
-        return std::make_unique<QSettings>(QStringLiteral("NIMBRA"),
-                                           QStringLiteral("Telemetry Decoder"));
+    if (file.isEmpty()) return std::make_unique<QSettings>();  // the settings file
     return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
