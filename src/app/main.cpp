@@ -7,11 +7,13 @@
 #include "ui/window/form1.h"
 #include "ui/window/heap_tuning.h"
 #include "ui/window/look.h"
+#include "ui/window/settings_file.h"
 
 int main(int argc, char** argv) {
     nimbra::ui::KeepLargeBlocksInTheHeap();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("nimbra-decoder"));
+    nimbra::ui::UseTheSettingsFile();
+    nimbra::ui::MoveStraySettings();
     QApplication::setApplicationVersion(QStringLiteral(NIMBRA_VERSION));
     QApplication::setFont(nimbra::ui::SansFont(8));
 

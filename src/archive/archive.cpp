@@ -82,7 +82,13 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
     }
     if (!exists) {
         const auto folder = std::filesystem::path(path).parent_path();
-        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+        if (!folder.empty() && options.createFolder)
+            std::filesystem::create_directories(folder, ec);
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            error = "The archive " + path + " cannot be created: there is no folder " +
+                    folder.string() + ".";
+            return nullptr;
+        }
     }
     a->readOnly_ = options.readOnly || (exists && ::access(path.c_str(), W_OK) != 0);
     try {

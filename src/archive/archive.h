@@ -108,12 +108,15 @@ struct TimedReceptions {
 
 class Archive {
   public:
-    // Opens the archive at `path`, creating it (and its folder) when missing. No value, and a
-    // message for the operator in `error`, when the file is not an archive, is damaged, or
-    // cannot be opened; such a file is left as it is. A file that cannot be written to opens
-    // read-only: ranges load, Add() fails.
+    // Opens the archive at `path`, creating it (and its folder, see createFolder) when missing. No
+    // value, and a message for the operator in `error`, when the file is not an archive, is
+    // damaged, or cannot be opened; such a file is left as it is. A file that cannot be written to
+    // opens read-only: ranges load, Add() fails.
     struct Options {
         bool readOnly = false;  // only to read ranges (also the case for a read-only file)
+        // A missing folder of a new archive is created (the default archive's); otherwise
+        // the archive is not opened.
+        bool createFolder = true;
         std::int64_t maxBytes =
             0;  // caps the file's size (0: none); reaching it acts as a full disk
         // SQLite's page cache: enough for a batch being added (its pages go to the log at each

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "archive/archive_load.h"
 #include "telemetry/unix_time.h"
 
@@ -16,6 +18,25 @@ std::string TimeText(const std::optional<std::int64_t>& ms) {
     return ms && *ms >= 0 ? FormatUnixMillis(static_cast<std::uint64_t>(*ms)) : "none";
 }
 
+// {"archive": path, "frames": {"beacon", "wod", "image", "other"}, "first": time or null,
+// "last": ..., "sources": [{"source", "frames"}]}, followed by a line end.
+std::string InfoJson(const std::string& path, const ArchiveInfo& info) {
+    auto time = [](const std::optional<std::int64_t>& ms) {
+        return ms && *ms >= 0 ? nlohmann::ordered_json(TimeText(ms)) : nlohmann::ordered_json();
+    };
+    nlohmann::ordered_json j;
+    j["archive"] = path;
+    static const char* const kKinds[4] = {"beacon", "wod", "image", "other"};  // as "counts"
+    for (int k = 0; k < 4; ++k)
+        j["frames"][kKinds[k]] = info.framesByKind[k];
+    j["first"] = time(info.firstMs);
+    j["last"] = time(info.lastMs);
+    j["sources"] = nlohmann::ordered_json::array();
+    for (const auto& s : info.sources)
+        j["sources"].push_back({{"source", s.source}, {"frames", s.frames}});
+    return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 }  // namespace
 
 ArchiveCommand::ArchiveCommand(const Options& options, std::vector<ArchiveFeeder::File> files)
@@ -23,6 +44,7 @@ ArchiveCommand::ArchiveCommand(const Options& options, std::vector<ArchiveFeeder
     const ArchiveOptions& a = options.archive;
     if (a.path.empty()) return;
     Archive::Options open;
+    open.createFolder = false;  // a path given is used as given: a mistyped folder is an error
     if (!options.files.empty() && options.live.empty()) {
         // The writer opens the archive itself, beside the load (a failure is said at the end).
         feeder_ = std::make_unique<ArchiveFeeder>(a.path, open, std::move(files));
@@ -143,6 +165,10 @@ int RunArchiveInfo(const Options& options) {
     if (!info) {
         std::cerr << "nimbra-cli: " << archive->Error() << "\n";
         return 1;
+    }
+    if (options.json) {
+        std::cout << InfoJson(archive->Path(), *info);
+        return 0;
     }
     std::cout << "Archive: " << archive->Path() << "\n";
     for (int k = 0; k < 4; ++k) {

@@ -12,12 +12,13 @@ namespace nimbra::cli {
 
 struct CaptureList {
     std::vector<std::string> files;  // in argument order; folders' files in name order
-    std::vector<std::string> notes;  // one per folder that held other files, for stderr
+    std::vector<std::string> notes;  // per folder: other files, folders, no capture; for stderr
     std::string error;               // a usage error: a file named directly of no known kind
 };
 
 // A folder gives every regular file inside (not below) whose extension names a capture kind
-// (that kind when `kind` is given); other files are skipped with one note per folder. A file
+// (that kind when `kind` is given); other files, and the folders inside whatever their names,
+// are skipped with a note each, and a folder that gives no capture says so. A file
 // named directly is taken as it is; without `kind` its extension must name a kind.
 CaptureList ExpandCaptureArguments(const std::vector<std::string>& arguments,
                                    std::optional<CaptureKind> kind);

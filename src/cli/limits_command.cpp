@@ -1,6 +1,8 @@
 // Runs the limits check of a load for the command line, as text lines or JSON objects.
 #include "cli/limits_command.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "limits/limit_scan.h"
@@ -8,6 +10,8 @@
 
 namespace nimbra::cli {
 namespace {
+
+constexpr std::size_t kBadLinesShown = 10;
 
 // Reads the file and reports its bad lines; ok false when it cannot be read.
 bool ReadLimits(const std::string& path, LimitSet& limits, std::ostream& err) {
@@ -17,8 +21,13 @@ bool ReadLimits(const std::string& path, LimitSet& limits, std::ostream& err) {
         err << "nimbra-cli: " << path << ": " << read.error << "\n";
         return false;
     }
-    for (const auto& e : parsed.errors)
-        err << "nimbra-cli: " << LimitsErrorText(path, e) << " (line ignored)\n";
+    // The first few bad lines name what is wrong; a file of nothing else gets a count.
+    const std::size_t shown = std::min(parsed.errors.size(), kBadLinesShown);
+    for (std::size_t i = 0; i < shown; ++i)
+        err << "nimbra-cli: " << LimitsErrorText(path, parsed.errors[i]) << " (line ignored)\n";
+    if (parsed.errors.size() > shown)
+        err << "nimbra-cli: " << path << ": " << parsed.errors.size() - shown
+            << " more bad lines ignored (" << parsed.errors.size() << " in all)\n";
     limits = parsed.limits;
     return true;
 }

@@ -41,31 +41,41 @@ int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool
     const auto server = ParseServerAddress(o.live);
     if (!server) {
         std::cerr << "nimbra-cli: --live needs HOST:PORT with a port of 1 to 65535, not " << o.live
-                  << "\n";
+                  << " (see nimbra-cli --help)\n";
         return 2;
     }
     const std::string name = server->Text();
     const std::int64_t start = UtcMillisNow();
-    const std::string recording = o.recordFile.empty() ? LiveRecordingName(start) : o.recordFile;
+    const std::string wanted = o.recordFile.empty() ? LiveRecordingName(start) : o.recordFile;
+    // --quiet: errors only; --json: standard output holds the one JSON object.
+    const bool frameLines = !o.quiet && !o.json;
+    auto status = [&](const std::string& text) {
+        if (!o.quiet) Status(text);
+    };
 
     archive.StartLive(name);
     LiveSession session(state);
     std::string lines;  // the lines of one chunk of bytes, written and flushed together
     session.onFrame = [&](const KissFrame& frame) {
-        AppendFrameLine(lines, state, frame);
-        lines += '\n';
+        if (frameLines) {
+            AppendFrameLine(lines, state, frame);
+            lines += '\n';
+        }
         archive.LiveFrame(frame);
     };
+    std::string recording = wanted;
     session.onRecordingStopped = [&](const std::string& why) {
         Status(RecordingStoppedText(recording, why));
         ok = false;
     };
     std::string error;
-    if (!session.Start(recording, error, o.recordFile.empty())) {
-        std::cerr << "nimbra-cli: cannot create the recording " << recording << ": " << error
-                  << "\n";
+    // An earlier recording of the same name is never replaced (a cron job's fixed name).
+    if (!session.StartUnused(wanted, error)) {
+        std::cerr << "nimbra-cli: cannot create the recording " << wanted << ": " << error << "\n";
         return 1;
     }
+    recording = session.RecordingPath();
+    if (recording != wanted) status(wanted + " exists; recording into " + recording);
     state.BeginSource(name);  // the records' source, as the archive names it
 
     named(recording);
@@ -91,7 +101,7 @@ int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool
     std::string bytes;
     bool reachedOnce = false;
     while (!mustEnd()) {
-        Status(ConnectingText(name));
+        status(ConnectingText(name));
         const int limit = static_cast<int>(std::min<std::int64_t>(5000, std::max<std::int64_t>(timeLeft(), 1)));
         if (!client.Connect(*server, limit, error)) {
             if (o.once && !reachedOnce) {
@@ -101,12 +111,12 @@ int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool
                 std::filesystem::remove(recording, ec);  // empty: nothing was received
                 return 1;
             }
-            Status(UnreachableText(name, error));
+            status(UnreachableText(name, error));
             pause();
             continue;
         }
         reachedOnce = true;
-        Status(ConnectedText(name, session.Frames(), session.LastArrivalMillis()));
+        status(ConnectedText(name, session.Frames(), session.LastArrivalMillis()));
         bool closed = false;
         while (!mustEnd() && !closed) {
             const int wait = static_cast<int>(std::min<std::int64_t>(200, std::max<std::int64_t>(timeLeft(), 1)));
@@ -124,19 +134,26 @@ int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool
                     break;
                 case TcpClient::Got::Closed:
                     session.ConnectionClosed();
-                    closed = true;
+                    closed = true;  // `error` says why when the server stopped answering
                     break;
             }
         }
         if (!closed) break;
         if (o.once) break;
-        Status(ClosedText(name));
+        status(error.empty() ? ClosedText(name) : LostText(name, error));
         pause();
     }
     client.Close();
     session.Stop();
+    if (!reachedOnce) {
+        // Nothing was received: no empty recording stays behind, and no outputs of nothing.
+        std::error_code ec;
+        std::filesystem::remove(recording, ec);
+        std::cerr << "nimbra-cli: never connected to " << name << "; no recording kept\n";
+        return 1;
+    }
     std::cout << lines << std::flush;
-    Status("session ended: " + std::to_string(session.Frames()) + " frames recorded in " +
+    status("session ended: " + std::to_string(session.Frames()) + " frames recorded in " +
            recording);
     state.CurrentFile = recording;
     return finish(ok);

@@ -52,8 +52,12 @@ char LocaleDecimalSeparator() {
     return separator;
 }
 
-int UsageError(const std::string& why) {
-    std::cerr << "nimbra-cli: " << why << "\n" << Usage();
+// One line naming the problem, and where the usage is told.
+int UsageError(std::string why) {
+    std::replace(why.begin(), why.end(), '\n', ' ');
+    while (!why.empty() && why.back() == ' ')
+        why.pop_back();
+    std::cerr << "nimbra-cli: " << why << " (see nimbra-cli --help)\n";
     return 2;
 }
 
@@ -199,8 +203,18 @@ int Run(const Options& o) {
     for (const auto& f : files) {
         state.CurrentFile = f;
         const std::int64_t before = state.FrameCount();
-        LoadResult result = StreamCaptureFile(state, kindOf(f), f, share.Wrap(archive.HooksFor(f)));
-        FileRead read{f, KindName(kindOf(f)), state.FrameCount() - before, "", result.notHex};
+        // Frames a merging load holds back to decode once per reception count for their file.
+        std::int64_t heldBack = 0;
+        LoadHooks hooks = archive.HooksFor(f);
+        if (hooks.onFrame)
+            hooks.onFrame = [&heldBack, hold = std::move(hooks.onFrame)](const ReceivedFrame& r) {
+                if (hold(r)) return true;
+                ++heldBack;
+                return false;
+            };
+        LoadResult result = StreamCaptureFile(state, kindOf(f), f, share.Wrap(std::move(hooks)));
+        FileRead read{f, KindName(kindOf(f)), state.FrameCount() - before + heldBack, "",
+                      result.notHex};
         if (!result.ok) {
             read.error = result.error;
             report.Error(f + ": " + result.error);
@@ -248,14 +262,17 @@ int Finish(DecoderState& state, const Options& o, char separator, Reporter& repo
         !WriteExplanation(state, *extras.explained, o.json ? silent : std::cout, std::cerr))
         sum.errors.push_back("--explain: see the messages above");
 
+    // Nothing was loaded (an archive that could not be opened for a range load): its error
+    // was said, and there are no outputs to name.
+    const bool loaded = !state.CurrentFile.empty();
     const std::string named = OutputsNamedAfter(state.CurrentFile, o.outDir);
-    if (o.csv) {
+    if (o.csv && loaded) {
         const std::string capture = state.CurrentFile;
         state.CurrentFile = named;
         report.Export(extras.streamed ? extras.streamed->FinishCsv() : WriteCsvFiles(state, separator));
         state.CurrentFile = capture;
     }
-    if (o.tlmRecord) {
+    if (o.tlmRecord && loaded) {
         const std::int64_t records = std::max(sum.beacon, sum.wod);
         if (*o.tlmRecord > records)
             report.Error("--tlm " + std::to_string(*o.tlmRecord) + ": the load has only " +
@@ -264,7 +281,7 @@ int Finish(DecoderState& state, const Options& o, char separator, Reporter& repo
             report.Export(
                 WriteTlmFile(named, PanelTextsForPosition(state, *o.tlmRecord, separator)));
     }
-    if (!o.logFile.empty())
+    if (!o.logFile.empty() && loaded)
         report.Export(extras.streamed ? extras.streamed->FinishLog(state.FrameLog)
                                : WriteLog(o.logFile, state.FrameLog));
 
@@ -290,6 +307,10 @@ int main(int argc, char** argv) {
     if (!options) return nimbra::cli::UsageError(error);
     if (options->help) {
         std::cout << nimbra::cli::Usage();
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "nimbra-cli " NIMBRA_VERSION "\n";
         return 0;
     }
     if (options->archive.passes) return nimbra::cli::RunArchivePasses(*options);

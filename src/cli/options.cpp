@@ -4,12 +4,15 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 
 #include "cli/share_command.h"
 #include "telemetry/unix_time.h"
 
 namespace nimbra::cli {
 namespace {
+
+constexpr double kMaxDurationSeconds = 365.0 * 24 * 3600;
 
 const char* const kSynopsis =
     "Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD] [--log FILE]\n"
@@ -19,6 +22,7 @@ const char* const kSynopsis =
 
 const char* const kDecodeSection =
     "\n"
+    "Options:\n"
     "  --kind KIND    read every FILE as kiss, text (gr-satellites) or satnogs (CSV);\n"
     "                 without it each FILE is read by its extension (.kss, .txt, .csv)\n"
     "  --csv          write NAME_wod.csv and NAME_beacon.csv, named after the last FILE\n"
@@ -27,9 +31,11 @@ const char* const kDecodeSection =
     "  --images DIR   write the img_NNN.jpg files into DIR, numbered on after those there\n";
 
 const char* const kPicturesSection =
-    "  --pictures DIR write each assembled picture into DIR as nimbra_YYYYMMDD_HHMMSS.jpg (its\n"
-    "                 first chunk's UTC reception time; gaps zero-filled; no file replaced)\n"
-    "                 and print one line per picture: its chunks and which are missing\n";
+    "  --pictures DIR\n"
+    "                 write each assembled picture into DIR as nimbra_YYYYMMDD_HHMMSS.jpg\n"
+    "                 (its first chunk's UTC reception time; gaps zero-filled; no file\n"
+    "                 replaced) and print one line per picture: its chunks and which are\n"
+    "                 missing\n";
 
 const char* const kReportSection =
     "  --out-dir DIR  write the CSV and TLM outputs into DIR instead of beside the last FILE\n"
@@ -48,7 +54,8 @@ const char* const kArchiveSection =
     "  --archive DB   with FILEs: also add their frames to DB (created when missing);\n"
     "                 with --live: add each frame received to DB as it arrives;\n"
     "                 without FILE: load frames from DB and write the chosen outputs\n"
-    "  --from TIME    --to TIME   the UTC range to load, \"YYYY-MM-DD HH:MM:SS\", inclusive;\n"
+    "  --from TIME    --to TIME   the UTC range to load, inclusive: \"YYYY-MM-DD HH:MM:SS\",\n"
+    "                 \"YYYY-MM-DDTHH:MM:SSZ\" or a date \"YYYY-MM-DD\" (the whole day);\n"
     "                 either may be left out (default: everything)\n"
     "  --name NAME    name the outputs of a load from DB as if NAME were the capture\n"
     "                 (default: nimbra_archive_YYYYMMDD_YYYYMMDD in the current folder)\n"
@@ -81,13 +88,14 @@ const char* const kLiveSection =
     "                    Dire Wolf, SoundModem) and print one line per frame as it arrives\n"
     "  --record FILE     keep every frame received in FILE (default:\n"
     "                    nimbra_live_YYYYMMDD_HHMMSS.kss in the current folder, UTC)\n"
-    "  --duration SECONDS  end after SECONDS (else on Ctrl+C or SIGTERM)\n"
+    "  --duration SECONDS  end after SECONDS, at most a year (else on Ctrl+C or SIGTERM)\n"
     "  --once            end when the server closes the connection (else reconnect every 5 s);\n"
     "                    a server that cannot be reached is exit status 1\n"
     "                    At the end the outputs are written as for a load of the recording.\n";
 
 const char* const kClosingSection =
     "  --help         show this text\n"
+    "  --version      show the program's version\n"
     "\n"
     "The FILEs are read in ascending order of their paths, letter case ignored. NAME is the\n"
     "last FILE's path up to the first \".\" of its file name.\n"
@@ -126,16 +134,18 @@ void AddReportOptions(CLI::App& app, Options& o) {
 void AddArchiveOptions(CLI::App& app, Options& o) {
     ArchiveOptions& a = o.archive;
     app.add_option("--archive", a.path);
-    auto time = [](const char* name, std::optional<std::int64_t>& out, std::int64_t extra) {
-        return [name, &out, extra](const std::string& text) {
-            const auto ms = ParseDateTimeMillis(text);
-            if (!ms || text.size() != 19)
-                throw CLI::ValidationError(name, "needs a UTC time as \"YYYY-MM-DD HH:MM:SS\"");
-            out = *ms + extra;
+    auto time = [](const char* name, std::optional<std::int64_t>& out, bool end) {
+        return [name, &out, end](const std::string& text) {
+            out = ParseRangeBoundMillis(text, end);
+            if (!out)
+                throw CLI::ValidationError(name,
+                                           "needs a UTC time as \"YYYY-MM-DD HH:MM:SS\", "
+                                           "\"YYYY-MM-DDTHH:MM:SSZ\" or a date \"YYYY-MM-DD\"");
         };
     };
-    app.add_option_function<std::string>("--from", time("--from", a.fromMs, 0));
-    app.add_option_function<std::string>("--to", time("--to", a.toMs, 999));  // the whole second
+    // --to takes in the whole second, or the whole day of a bare date.
+    app.add_option_function<std::string>("--from", time("--from", a.fromMs, false));
+    app.add_option_function<std::string>("--to", time("--to", a.toMs, true));
     app.add_option("--name", a.name);
     app.add_flag("--dedup", a.dedup);
     app.add_flag("--info", a.info);
@@ -161,6 +171,7 @@ std::string ArchiveOptionsError(const Options& o) {
     if (a.passes && (!o.files.empty() || !o.live.empty() || !a.name.empty() || a.info))
         return "--passes takes no FILE, no --live, no --name and no --info";
     if (a.dedup && o.files.empty()) return "--dedup needs FILEs";
+    if (a.fromMs && a.toMs && *a.fromMs > *a.toMs) return "--from is later than --to";
     return "";
 }
 
@@ -172,10 +183,28 @@ void AddPicturesOptions(CLI::App& app, Options& o) {
     app.add_option("--pictures", o.picturesDir);
 }
 
+// Seconds above 0 and at most a year, as a plain decimal number; no value otherwise.
+std::optional<double> ParseDuration(const std::string& text) {
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
+    if (ec != std::errc() || at != end || !(seconds > 0) || seconds > kMaxDurationSeconds)
+        return std::nullopt;
+    return seconds;
+}
+
 void AddLiveOptions(CLI::App& app, Options& o) {
     CLI::Option* live = app.add_option("--live", o.live);
     app.add_option("--record", o.recordFile)->needs(live);
-    app.add_option("--duration", o.durationSeconds)->check(CLI::PositiveNumber);  // or sharing
+    app.add_option_function<std::string>("--duration",
+                                         [&o](const std::string& text) {
+                                             o.durationSeconds = ParseDuration(text);
+                                             if (!o.durationSeconds)
+                                                 throw CLI::ValidationError(
+                                                     "--duration",
+                                                     "needs a number of seconds above 0 and at "
+                                                     "most one year (31536000)");
+                                         });  // with --live, or with --share / --share-flush
     app.add_flag("--once", o.once)->needs(live);
 }
 
@@ -200,6 +229,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     CLI::App app{"", "nimbra-cli"};
     app.set_help_flag();  // our own --help prints Usage()
     app.add_flag("-h,--help", o.help);
+    app.add_flag("--version", o.version);
     AddDecodeOptions(app, o);
     AddReportOptions(app, o);
     AddArchiveOptions(app, o);
@@ -223,9 +253,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         error = "--live takes no capture file";
         return std::nullopt;
     }
-    if (error = ArchiveOptionsError(o); !o.help && !error.empty()) return std::nullopt;
-    if (error = ShareOptionsError(o); !o.help && !error.empty()) return std::nullopt;
-    if (!o.help && o.files.empty() && o.live.empty() && o.archive.path.empty()) {
+    if (o.help || o.version) return o;
+    if (error = ArchiveOptionsError(o); !error.empty()) return std::nullopt;
+    if (error = ShareOptionsError(o); !error.empty()) return std::nullopt;
+    if (o.files.empty() && o.live.empty() && o.archive.path.empty()) {
         error = "no capture file given";
         return std::nullopt;
     }

@@ -45,6 +45,7 @@ struct Options {
     ShareCliOptions share;
 
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv[1..]; on a usage error returns no value and sets `error` to a one-line reason.

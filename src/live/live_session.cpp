@@ -2,6 +2,8 @@
 #include "live/live_session.h"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #include "telemetry/unix_time.h"
 
@@ -30,6 +32,20 @@ bool LiveSession::Start(const std::string& recordingPath, std::string& error, bo
     running_ = true;
     frames_ = 0;
     return true;
+}
+
+bool LiveSession::StartUnused(const std::string& recordingPath, std::string& error) {
+    const std::filesystem::path wanted(recordingPath);
+    std::string candidate = recordingPath;
+    for (int n = 2; n < 10000; ++n) {
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec))) break;
+        std::filesystem::path next = wanted;
+        next.replace_filename(wanted.stem().string() + "_" + std::to_string(n) +
+                              wanted.extension().string());
+        candidate = next.string();
+    }
+    return Start(candidate, error, true);
 }
 
 void LiveSession::Receive(std::string_view bytes) {
@@ -101,6 +117,11 @@ std::string ConnectedText(const std::string& server, std::int64_t frames,
 
 std::string ClosedText(const std::string& server) {
     return server + " closed the connection, reconnecting in " +
+           std::to_string(kReconnectSeconds) + " s";
+}
+
+std::string LostText(const std::string& server, const std::string& reason) {
+    return "lost the connection to " + server + " (" + reason + "), reconnecting in " +
            std::to_string(kReconnectSeconds) + " s";
 }
 

@@ -27,6 +27,9 @@ class LiveSession {
     // be created: the session does not start), restarts the counters and makes the recording
     // the current file.
     bool Start(const std::string& recordingPath, std::string& error, bool mustBeNew = true);
+    // The same, but a file of that name is never replaced: the recording goes into the first
+    // free name of "NAME.kss", "NAME_2.kss", "NAME_3.kss", ... (RecordingPath() says which).
+    bool StartUnused(const std::string& recordingPath, std::string& error);
 
     // Bytes from the server, decoded and recorded now.
     void Receive(std::string_view bytes);
@@ -73,6 +76,8 @@ std::string ConnectingText(const std::string& server);
 std::string ConnectedText(const std::string& server, std::int64_t frames,
                           std::int64_t lastArrivalMillis);
 std::string ClosedText(const std::string& server);
+// The connection failed under way (the server stopped answering, ...).
+std::string LostText(const std::string& server, const std::string& reason);
 std::string UnreachableText(const std::string& server, const std::string& reason);
 std::string RecordingStoppedText(const std::string& path, const std::string& reason);
 

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,6 +35,15 @@ std::optional<ServerAddress> ParseServerAddress(const std::string& text) {
         value > 65535)
         return std::nullopt;
     return ServerAddress{host, value};
+}
+
+bool EnableKeepAlive(int fd) {
+    const int on = 1, idle = kKeepAliveIdleSeconds, interval = kKeepAliveIntervalSeconds,
+              probes = kKeepAliveProbes;
+    return ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0 &&
+           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0 &&
+           ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes) == 0;
 }
 
 bool TcpClient::Connect(const ServerAddress& server, int timeoutMs, std::string& error) {
@@ -70,6 +81,7 @@ bool TcpClient::Connect(const ServerAddress& server, int timeoutMs, std::string&
             }
         }
         if (err == 0) {
+            EnableKeepAlive(fd);  // without it the session simply waits on
             fd_ = fd;
             break;
         }

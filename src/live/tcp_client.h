@@ -17,6 +17,15 @@ struct ServerAddress {
 // "HOST:PORT" or "[IPv6]:PORT" with a port of 1..65535; no value otherwise.
 std::optional<ServerAddress> ParseServerAddress(const std::string& text);
 
+// A server that vanishes without closing (power cut, lost route) is noticed by TCP keepalive:
+// after this many seconds without bytes the connection is probed, and it is given up when
+// kKeepAliveProbes probes kKeepAliveIntervalSeconds apart go unanswered (about 35 s in all).
+inline constexpr int kKeepAliveIdleSeconds = 20;
+inline constexpr int kKeepAliveIntervalSeconds = 5;
+inline constexpr int kKeepAliveProbes = 3;
+// Turns keepalive on for a connected TCP socket with the times above; false when refused.
+bool EnableKeepAlive(int fd);
+
 class TcpClient {
   public:
     TcpClient() = default;
@@ -29,12 +38,13 @@ class TcpClient {
 
     enum class Got { Data, Nothing, Closed };
     // Waits up to `timeoutMs` for bytes and puts them in `bytes` (Data). Nothing: none came in
-    // time, or a signal arrived. Closed: the server ended the connection (`error` says why when
-    // it was not an orderly close).
+    // time, or a signal arrived. Closed: the server ended the connection, or it stopped answering
+    // (`error` says why when it was not an orderly close).
     Got Receive(std::string& bytes, int timeoutMs, std::string& error);
 
     void Close();
     bool Connected() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
 
   private:
     int fd_ = -1;

@@ -73,6 +73,22 @@ std::optional<std::int64_t> ParseDateTimeMillis(std::string_view text) {
     return ((days * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL;
 }
 
+std::optional<std::int64_t> ParseRangeBoundMillis(std::string_view text, bool endOfRange) {
+    if (text.size() == 10) {  // a bare date: the whole day
+        const std::string whole = std::string(text) + " 00:00:00";
+        const auto day = ParseDateTimeMillis(whole);
+        if (!day) return std::nullopt;
+        return endOfRange ? *day + 86400000 - 1 : *day;
+    }
+    if (text.size() == 20 && text.back() == 'Z') text.remove_suffix(1);
+    if (text.size() != 19) return std::nullopt;
+    std::string spaced(text);
+    if (spaced[10] == 'T') spaced[10] = ' ';
+    const auto second = ParseDateTimeMillis(spaced);
+    if (!second) return std::nullopt;
+    return endOfRange ? *second + 999 : *second;
+}
+
 std::optional<DateTime> UnixTimeToDate(double seconds) {
     // Years 100 to 9999 is the calendar range dates are representable in.
     constexpr double kMin = -59011459200.0;  // 0100-01-01 00:00:00

@@ -34,4 +34,10 @@ void FormatUnixMillisTo(std::string& out, std::uint64_t millis);
 // value for any other text or an impossible date. Text after the 19 characters is ignored.
 std::optional<std::int64_t> ParseDateTimeMillis(std::string_view text);
 
+// One end of a UTC range as a user types it: "YYYY-MM-DD HH:MM:SS", the ISO 8601
+// "YYYY-MM-DDTHH:MM:SS" with or without a closing "Z", or a bare date "YYYY-MM-DD" (the whole
+// day). As milliseconds since the epoch: the first of the span given for the start of a range,
+// its last (the end of the second, or of the day) for the end. No value for any other text.
+std::optional<std::int64_t> ParseRangeBoundMillis(std::string_view text, bool endOfRange);
+
 }  // namespace nimbra

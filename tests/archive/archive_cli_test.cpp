@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "archive/archive.h"
 #include "archive_support.h"
 #include "capture_generator.h"
@@ -201,6 +203,61 @@ TEST(ArchiveCliInput, NotHexAndBadTimeFramesInEveryPath) {
     EXPECT_EQ(loaded[2].substr(0, 20), "2024-03-21 10:16:00;");
     EXPECT_EQ(ranged[1], loaded[2]);
     EXPECT_EQ(ranged[2], loaded[1]);
+}
+
+TEST_F(ArchiveCli, RangeEndsAsDatesAndIso8601) {
+    ASSERT_EQ(RunCli(dir_, "--archive db.sqlite station-a.csv station-b.kss").exitCode, 0);
+    // The frames of a range, as its log lists them.
+    auto range = [&](const std::string& bounds) {
+        const CliRun run = RunCli(dir_, "--archive db.sqlite --log range.log " + bounds);
+        EXPECT_EQ(run.exitCode, 0) << bounds << ": " << run.err;
+        return ReadFile(dir_ / "range.log");
+    };
+    const std::string from = FormatUnixMillis(static_cast<std::uint64_t>(frames_[10].ms));
+    const std::string to = FormatUnixMillis(static_cast<std::uint64_t>(frames_[19].ms));
+    auto iso = [](std::string t) { return t.replace(10, 1, "T"); };
+    const std::string ten = range("--from '" + from + "' --to '" + to + "'");
+    EXPECT_EQ(std::count(ten.begin(), ten.end(), '\n'), 10);
+    EXPECT_EQ(range("--from " + iso(from) + "Z --to " + iso(to) + "Z"), ten);
+    EXPECT_EQ(range("--from " + iso(from) + " --to " + iso(to)), ten);
+
+    // A bare date is the whole day, at either end.
+    const std::string all = range("");
+    const std::string first = FormatUnixMillis(static_cast<std::uint64_t>(frames_.front().ms));
+    const std::string last = FormatUnixMillis(static_cast<std::uint64_t>(frames_.back().ms + 5000));
+    EXPECT_EQ(range("--from " + first.substr(0, 10) + " --to " + last.substr(0, 10)), all);
+}
+
+TEST_F(ArchiveCli, InfoAsJson) {
+    ASSERT_EQ(RunCli(dir_, "--archive db.sqlite station-a.csv station-b.kss").exitCode, 0);
+    const CliRun run = RunCli(dir_, "--archive db.sqlite --info --json");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto j = nlohmann::json::parse(run.out);
+    EXPECT_EQ(j["archive"], "db.sqlite");
+    EXPECT_EQ(j["frames"]["beacon"].get<std::int64_t>() + j["frames"]["wod"].get<std::int64_t>() +
+                  j["frames"]["image"].get<std::int64_t>() +
+                  j["frames"]["other"].get<std::int64_t>(),
+              300);
+    EXPECT_EQ(j["first"], FormatUnixMillis(static_cast<std::uint64_t>(frames_[0].ms)));
+    EXPECT_EQ(j["sources"], nlohmann::json::parse(R"([{"source": "station-a.csv", "frames": 200},
+        {"source": "station-b.kss", "frames": 200}])"));
+}
+
+TEST_F(ArchiveCli, AnArchiveInAMissingFolderIsAnErrorAndNoFolderIsMade) {
+    const CliRun load = RunCli(dir_, "--archive no/such/db.sqlite --csv station-a.csv");
+    EXPECT_EQ(load.exitCode, 1);
+    EXPECT_NE(load.err.find("The archive no/such/db.sqlite cannot be created: there is no folder "
+                            "no/such."),
+              std::string::npos)
+        << load.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "station-a_beacon.csv"));  // the load goes on
+
+    // A range load from an archive that is not there: its one message, and nothing written.
+    const CliRun range = RunCli(dir_, "--archive gone.sqlite --csv --tlm 1 --log range.log");
+    EXPECT_EQ(range.exitCode, 1);
+    EXPECT_EQ(range.err, "nimbra-cli: The archive gone.sqlite does not exist yet.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "range.log"));
 }
 
 TEST_F(ArchiveCli, AReaderBesideACommandLineThatAdds) {

@@ -26,7 +26,8 @@ done
 desktop=$prefix/share/applications/nimbra-decoder.desktop
 grep -qx 'Categories=HamRadio;Science;' "$desktop" || fail "desktop entry categories"
 grep -qx 'Exec=nimbra-decoder %F' "$desktop" || fail "desktop entry Exec"
-grep -q '^MimeType=.*application/x-kiss-capture;' "$desktop" || fail "desktop entry MIME types"
+# Only the program's own capture type: no offer for every text or CSV file.
+grep -qx 'MimeType=application/x-kiss-capture;' "$desktop" || fail "desktop entry MIME types"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" | { grep -v ': hint: ' || true; } | grep . && fail "desktop entry"
 fi
@@ -34,6 +35,15 @@ if command -v update-mime-database >/dev/null; then
   update-mime-database "$prefix/share/mime" || fail "MIME type"
   grep -q 'application/x-kiss-capture:\*\.kss' "$prefix/share/mime/globs" || fail "*.kss glob"
 fi
+# The command line's page is its help; the window's page knows the later additions.
+cli_page=$(gzip -dc "$prefix/share/man/man1/nimbra-cli.1.gz")
+for option in live record duration archive from info limits pictures explain json quiet version; do
+  grep -qF -- "\\-\\-$option" <<<"$cli_page" || fail "nimbra-cli.1 lacks --$option"
+done
+window_page=$(gzip -dc "$prefix/share/man/man1/nimbra-decoder.1.gz")
+for text in F7 F8 'Connect to KISS Server' limits.csv archive.sqlite nimbra-decoder.conf; do
+  grep -qF "$text" <<<"$window_page" || fail "nimbra-decoder.1 lacks $text"
+done
 if command -v man >/dev/null; then
   for page in nimbra-decoder nimbra-cli; do
     MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null | grep . && fail "$page.1"

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 
 #include "archive/archive.h"
 #include "live/live_session.h"
+#include "live/tcp_client.h"
 #include "live_test_support.h"
 #include "readers/capture_readers.h"
 
@@ -153,6 +155,96 @@ TEST(LiveCli, OnceWithAServerThatRefusesIsExitOne) {
     EXPECT_NE(err.find("cannot reach " + address + ": Connection refused"), std::string::npos)
         << err;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // no empty recording left
+}
+
+TEST(LiveCli, ASessionThatNeverConnectedIsExitOneWithoutARecording) {
+    std::string address;
+    {
+        LoopbackServer closed;
+        address = closed.Address();
+    }
+    test::TempDir dir;
+    std::string out, err;
+    Cli cli = StartCli(dir.path(), {"--live", address, "--duration", "1", "--csv"});
+    EXPECT_EQ(cli.Wait(out, err), 1);
+    EXPECT_NE(err.find("nimbra-cli: never connected to " + address + "; no recording kept\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // no recording, no outputs
+}
+
+TEST(LiveCli, AnEarlierRecordingOfTheSameNameIsNeverReplaced) {
+    test::TempDir dir;
+    test::WriteFile(dir / "rec.kss", "earlier pass");
+    for (const char* expected : {"rec_2", "rec_3"}) {
+        LoopbackServer server;
+        std::thread peer([&] {
+            const int c = server.Accept();
+            SendAll(c, test::Beacon(1));
+            ::close(c);
+        });
+        Cli cli = StartCli(dir.path(),
+                           {"--live", server.Address(), "--once", "--record", "rec.kss", "--csv"});
+        peer.join();
+        std::string out, err;
+        ASSERT_EQ(cli.Wait(out, err), 0) << err;
+        EXPECT_NE(err.find("rec.kss exists; recording into "s + expected + ".kss"),
+                  std::string::npos)
+            << err;
+        DecoderState file;
+        file.ResetCounters();
+        ASSERT_TRUE(LoadKissFile(file, dir / (expected + ".kss"s)).ok);
+        EXPECT_EQ(file.Count(Group::Beacon), 1);
+        EXPECT_TRUE(std::filesystem::exists(dir / (expected + "_beacon.csv"s)));
+    }
+    EXPECT_EQ(test::ReadFile(dir / "rec.kss"), "earlier pass");
+}
+
+TEST(LiveCli, QuietAndJsonKeepTheFrameLinesOff) {
+    struct Case {
+        const char* option;
+        bool errorsOnly;
+    } cases[] = {{"--quiet", true}, {"--json", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        LoopbackServer server;
+        std::thread peer([&] {
+            const int client = server.Accept();
+            SendAll(client, test::Beacon(1) + test::Beacon(2));
+            ::close(client);
+        });
+        test::TempDir dir;
+        Cli cli = StartCli(dir.path(), {"--live", server.Address(), "--once", c.option});
+        peer.join();
+        std::string out, err;
+        ASSERT_EQ(cli.Wait(out, err), 0) << err;
+        EXPECT_EQ(out.find(" beacon "), std::string::npos) << out;
+        if (c.errorsOnly) {
+            EXPECT_EQ(out + err, "");
+        } else {
+            EXPECT_EQ(out.front(), '{') << out;  // standard output holds the JSON object alone
+            EXPECT_NE(out.find("\"beacon\": 2"), std::string::npos) << out;
+        }
+    }
+}
+
+TEST(LiveCli, TheConnectionIsKeptAliveToNoticeAVanishedServer) {
+    LoopbackServer server;
+    TcpClient client;
+    std::string error;
+    ASSERT_TRUE(client.Connect(*ParseServerAddress(server.Address()), 5000, error)) << error;
+    const int accepted = server.Accept();
+    auto option = [&](int level, int name) {
+        int value = 0;
+        socklen_t len = sizeof value;
+        ::getsockopt(client.Descriptor(), level, name, &value, &len);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), kKeepAliveIdleSeconds);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), kKeepAliveIntervalSeconds);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), kKeepAliveProbes);
+    ::close(accepted);
 }
 
 TEST(LiveCli, ReconnectsAndKeepsOneRecordingUntilSigterm) {

@@ -58,6 +58,15 @@ TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
         {"a.kss --log", "--log: 1 required"},
         {"--verbose a.kss", "not expected: --verbose"},
         {"a.kss notes.dat", "cannot tell the kind of notes.dat"},
+        {"--live 127.0.0.1:9 --duration -5", "--duration: needs a number of seconds above 0"},
+        {"--live 127.0.0.1:9 --duration 0", "--duration: needs a number of seconds above 0"},
+        {"--live 127.0.0.1:9 --duration 1e300", "--duration: needs a number of seconds above 0"},
+        {"--live 127.0.0.1:9 --duration 31536001", "at most one year (31536000)"},
+        {"--live 127.0.0.1:9 --duration nan", "--duration: needs a number of seconds above 0"},
+        {"--archive a.db --from 2024-03-22 --to 2024-03-21", "--from is later than --to"},
+        {"--archive a.db --from '2024-03-21 10:00:01' --to '2024-03-21 10:00:00'",
+         "--from is later than --to"},
+        {"--archive a.db --from 2024-03-21T10:00", "--from: needs a UTC time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -66,7 +75,9 @@ TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
         const CliRun run = RunCli(dir, c.args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("Usage: nimbra-cli"), std::string::npos);
+        // One line naming the problem, not the whole help.
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(run.err.ends_with(" (see nimbra-cli --help)\n")) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(test::Listing(dir.path()), std::vector<std::string>{"a.kss"});
     }
@@ -77,6 +88,10 @@ TEST(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
     EXPECT_EQ(
         help.out.rfind("Usage: nimbra-cli [--kind kiss|text|satnogs] [--csv] [--tlm RECORD]", 0),
         0u);
+    const CliRun version = RunCli(dir, "--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("nimbra-cli 1.", 0), 0u) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
 }
 
 TEST(Cli, OneLoadInTheWindowsOrderWithAllOutputs) {
@@ -238,6 +253,17 @@ TEST(Cli, FolderGivesItsCapturesAndSkipsOtherFilesWithANote) {
 
     // Named directly, a file of no known kind is still a usage error.
     EXPECT_EQ(RunCli(dir, "caps/pass.txt caps/README.md").exitCode, 2);
+
+    // A folder inside is no capture, whatever its name; a folder of no capture says so.
+    test::TempDir other;
+    std::filesystem::create_directories(other / "incoming/pass.kss");
+    CopyCapture("kiss_ts.kss", other / "incoming/pass.kss/pass.kss");
+    const CliRun nested = RunCli(other, "incoming");
+    EXPECT_EQ(nested.exitCode, 0);
+    EXPECT_EQ(nested.err,
+              "nimbra-cli: incoming: skipped 1 folder (pass.kss); only the files directly inside "
+              "are read\n"
+              "nimbra-cli: incoming: no capture file in it\n");
 }
 
 TEST(Cli, TlmBeyondTheRecordsIsAnErrorWithoutAReport) {
@@ -275,6 +301,21 @@ TEST(Cli, JsonSummaryForStationScripts) {
     EXPECT_EQ(j["errors"].size(), 1u);
     EXPECT_EQ(j["ok"], false);
     EXPECT_TRUE(std::filesystem::exists(dir / "reports/gone_beacon.csv"));
+}
+
+TEST(Cli, JsonCountsEachFilesFramesWhenMergingDuplicates) {
+    test::TempDir dir;
+    CopyCapture("pdu_ts.txt", dir / "a.txt");
+    CopyCapture("pdu_ts.txt", dir / "b.txt");  // the same receptions again
+    const auto plain = nlohmann::json::parse(RunCli(dir, "--json a.txt b.txt").out);
+    const CliRun run = RunCli(dir, "--json --dedup a.txt b.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto merged = nlohmann::json::parse(run.out);
+    ASSERT_EQ(merged["files"].size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(merged["files"][i]["frames"], plain["files"][i]["frames"]) << i;
+    EXPECT_EQ(merged["files"][0]["frames"], 18);
+    EXPECT_EQ(merged["counts"]["duplicates"], 18);
 }
 
 TEST(Cli, QuietPrintsErrorsOnly) {
@@ -351,6 +392,28 @@ TEST(Cli, LimitsPrintOneLinePerValueOutsideAndExitWithThreeOnRed) {
         SCOPED_TRACE(c.args);
         EXPECT_EQ(RunCli(dir, c.args).exitCode, c.exitCode);
     }
+}
+
+TEST(Cli, ManyBadLimitsLinesAreNamedAFewThenCounted) {
+    test::TempDir dir;
+    CopyCapture("pdu_ts.txt", dir / "pass.txt");
+    std::string limits = "34;1;2;9;10\n";
+    for (int i = 0; i < 25; ++i)
+        limits += "not a limit\n";
+    test::WriteFile(dir / "limits.csv", limits);
+    const CliRun run = RunCli(dir, "--limits limits.csv pass.txt");
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    std::istringstream lines(run.err);
+    std::vector<std::string> said;
+    for (std::string line; std::getline(lines, line);)
+        said.push_back(line);
+    ASSERT_EQ(said.size(), 11u) << run.err;
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(said[i].rfind("nimbra-cli: limits.csv line " + std::to_string(i + 2) + ": ", 0),
+                  0u);
+        EXPECT_TRUE(said[i].ends_with(" (line ignored)")) << said[i];
+    }
+    EXPECT_EQ(said[10], "nimbra-cli: limits.csv: 15 more bad lines ignored (25 in all)");
 }
 
 TEST(Cli, JsonSummaryCarriesTheLimitAlerts) {

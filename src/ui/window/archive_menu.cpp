@@ -185,6 +185,7 @@ Archive* ArchiveMenu::Opened(QString& problem) {
     std::string error;
     Archive::Options options;
     options.cacheKiB = 4096;  // the window adds in the background: memory counts more than speed
+    options.createFolder = path == DefaultArchivePath();  // a set path's folder must exist
     archive_ = Archive::Open(path, error, options);
     openedPath_ = path;
     if (!archive_) {

@@ -17,9 +17,7 @@ namespace {
 constexpr int kChartEveryMs = 250;
 
 std::unique_ptr<QSettings> OpenSettings(const QString& file) {
-    if (file.isEmpty())
-        return std::make_unique<QSettings>(QStringLiteral("NIMBRA"),
-                                           QStringLiteral("Telemetry Decoder"));
+    if (file.isEmpty()) return std::make_unique<QSettings>();  // the settings file
     return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
@@ -133,6 +131,7 @@ void LiveView::ConnectToServer() {
     closedPending_ = false;
     connect(socket_, &QTcpSocket::connected, this, [this] {
         connected_ = true;
+        EnableKeepAlive(static_cast<int>(socket_->socketDescriptor()));  // a vanished server ends
         SetStatus(ToQ(ConnectedText(ToPath(Server()), session_->Frames(),
                                     session_->LastArrivalMillis())));
     });

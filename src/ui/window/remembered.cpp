@@ -4,8 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "io/xdg_paths.h"
-#include "ui/window/look.h"
+#include "ui/window/settings_file.h"
 
 namespace nimbra::ui {
 namespace {
@@ -20,9 +19,8 @@ QString DialogKey(const QString& filter) {
 }  // namespace
 
 Remembered::Remembered(const QString& file)
-    : settings_(std::make_unique<QSettings>(
-          file.isEmpty() ? FromPath(NimbraConfigDir()) + "/nimbra-decoder.conf" : file,
-          QSettings::IniFormat)) {}
+    : settings_(std::make_unique<QSettings>(file.isEmpty() ? SettingsFilePath() : file,
+                                            QSettings::IniFormat)) {}
 
 QString Remembered::DialogFolder(const QString& filter) const {
     const QString folder = settings_->value(DialogKey(filter)).toString();
