@@ -14,6 +14,7 @@ struct ArchiveOptions {
     std::string name;                          // --name: the outputs' name for a range load
     bool dedup = false;                        // --dedup
     bool info = false;                         // --info
+    bool check = false;                        // --check
 };
 
 }  // namespace nimbra::cli

@@ -43,6 +43,7 @@ const char* const kArchiveSection =
     "  nimbra-cli --archive DB [--from TIME] [--to TIME] [--name NAME] [--csv] [--tlm RECORD]\n"
     "             [--log FILE] [--images DIR]\n"
     "  nimbra-cli --archive DB --info\n"
+    "  nimbra-cli --archive DB --check\n"
     "  --archive DB   with FILEs: also add their frames to DB (created when missing);\n"
     "                 with --live: add each frame received to DB as it arrives;\n"
     "                 without FILE: load frames from DB and write the chosen outputs\n"
@@ -52,6 +53,8 @@ const char* const kArchiveSection =
     "                 (default: nimbra_archive_YYYYMMDD_YYYYMMDD in the current folder)\n"
     "  --dedup        keep one copy of each reception of the FILEs, in reception-time order\n"
     "  --info         show DB's frames per kind, first and last reception, and sources\n"
+    "  --check        check DB: SQLite's own check, every entry's layout and every frame's\n"
+    "                 hash; prints what is damaged; exit status 0 only when nothing is\n"
     "Copies of one reception: identical bytes received at most 60 s apart, or one of them\n"
     "without a time; identical WOD frames at any time.\n"
     "\n";
@@ -134,14 +137,17 @@ void AddArchiveOptions(CLI::App& app, Options& o) {
     app.add_option("--name", a.name);
     app.add_flag("--dedup", a.dedup);
     app.add_flag("--info", a.info);
+    app.add_flag("--check", a.check);
 }
 
 // Which archive options go together; empty when they do.
 std::string ArchiveOptionsError(const Options& o) {
     const ArchiveOptions& a = o.archive;
     const bool range = a.fromMs || a.toMs || !a.name.empty();
-    if ((range || a.info) && a.path.empty())
-        return "--from, --to, --name and --info need --archive";
+    if ((range || a.info || a.check) && a.path.empty())
+        return "--from, --to, --name, --info and --check need --archive";
+    if (a.check && (a.info || !o.files.empty() || range || !o.live.empty()))
+        return "--check takes no FILE, no range, no --info and no --live";
     if (range && (!o.files.empty() || !o.live.empty()))
         return "--from, --to and --name load from the archive: no FILE, no --live";
     if (a.info && (!o.files.empty() || range || !o.live.empty()))

@@ -80,6 +80,7 @@ class TextCaptureReader {
     DecoderState& state_;
     LoadHooks hooks_;
     std::string partial_;
+    std::string received_;  // the frame's bytes as received, for the frame hook
 };
 
 // How often a load tells its progress: every this many bytes read, and at the end.
