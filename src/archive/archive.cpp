@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "archive/batch_writer.h"
@@ -20,6 +23,8 @@ namespace nimbra {
 namespace {
 
 std::string ReasonFor(const sql::SqliteError& e) {
+    // A write beyond the file size limit (ulimit -f) fails like one on a full disk.
+    if (e.systemErrno() == EFBIG) return "the file size limit is reached";
     switch (e.code()) {
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
@@ -60,6 +65,31 @@ class FewPagesCached {
     std::int64_t before_;  // pages, or KiB when negative, as SQLite gives it
 };
 
+// A "file:" URI that opens `path` as a file nobody changes: no lock, no shared memory.
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char* digits = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(c);
+            uri += '%';
+            uri += digits[byte >> 4];
+            uri += digits[byte & 15];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// Whether a write-ahead log with frames lies beside the archive (a writer's last batches,
+// not yet copied into the file).
+bool HasLog(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path + "-wal", ec);
+    return !ec && size > 0;
+}
+
 }  // namespace
 
 std::string DefaultArchivePath() {
@@ -90,51 +120,98 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
             return nullptr;
         }
     }
-    a->readOnly_ = options.readOnly || (exists && ::access(path.c_str(), W_OK) != 0);
-    try {
-        const int flags =
-            a->readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-        a->db_ = std::make_unique<sql::Database>(path, flags);
-        sql::Database& db = *a->db_;
-        sqlite3_busy_timeout(db.handle(), 10'000);
-        archive_schema::CheckOwnership(db);  // reads the header: a damaged file fails here
-        if (a->readOnly_) {
-            const auto version = db.QueryInt("PRAGMA user_version");
-            if (version == 0) throw std::runtime_error("it holds no archive yet");
-            if (version != archive_schema::kVersion)
-                throw std::runtime_error(
-                    "it was made by an older version of the program; open it once with write "
-                    "access to bring it up to date");
-        } else {
-            // WAL: a window may read while a command line adds. NORMAL syncing loses nothing
-            // committed when a process dies, only the last batches on a power cut.
-            // Large pages: the batches are large blobs, and each page is a write of its own
-            // (set before the first table; an existing archive keeps its page size).
-            db.Exec("PRAGMA page_size=65536");
-            db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-            db.Exec(("PRAGMA cache_size=-" + std::to_string(options.cacheKiB)).c_str());
-            archive_schema::CreateOrMigrate(db);
-            // The log is copied into the file every 8 MiB while frames are added, so that
-            // closing the archive has little left to copy; on a thread of its own, since each
-            // copy waits for the disk twice.
-            const auto pageSize = db.QueryInt("PRAGMA page_size");
-            a->checkpointer_ = std::make_unique<WalCheckpointer>(
-                db, path,
-                static_cast<int>(std::max<std::int64_t>(1, options.logLimitBytes / pageSize)));
+    Access access = options.readOnly || (exists && ::access(path.c_str(), W_OK) != 0)
+                        ? Access::Read
+                        : Access::Write;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMs);
+    for (;;) {
+        try {
+            a->Connect(access, options);
+            return a;
+        } catch (const sql::SqliteError& e) {
+            a->checkpointer_.reset();
+            a->db_.reset();
+            const bool unopenable = e.code() == SQLITE_CANTOPEN || e.code() == SQLITE_READONLY;
+            if (exists && unopenable && access == Access::Write) {
+                // A folder or a mount that cannot be written to: the archive is read only.
+                access = Access::Read;
+                continue;
+            }
+            if (exists && unopenable && access == Access::Read && !HasLog(path)) {
+                // Not even the shared-memory file beside it can be made: nobody writes to it
+                // there, so it is read as a file that cannot change.
+                access = Access::Immutable;
+                continue;
+            }
+            if ((e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED) &&
+                std::chrono::steady_clock::now() < deadline) {
+                // Some steps (the switch to the write-ahead log, say) do not wait for a lock
+                // as statements do: they are tried again for as long.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            error = "The archive " + path + " cannot be used: " + ReasonFor(e) +
+                    ". It is left as it is.";
+            return nullptr;
+        } catch (const std::exception& e) {
+            error =
+                "The archive " + path + " cannot be used: " + e.what() + ". It is left as it is.";
+            return nullptr;
         }
-        if (options.maxBytes > 0) {
-            const auto pages = options.maxBytes / db.QueryInt("PRAGMA page_size");
-            db.Exec(("PRAGMA max_page_count = " + std::to_string(pages)).c_str());
-        }
-    } catch (const sql::SqliteError& e) {
-        error =
-            "The archive " + path + " cannot be used: " + ReasonFor(e) + ". It is left as it is.";
-        return nullptr;
-    } catch (const std::exception& e) {
-        error = "The archive " + path + " cannot be used: " + e.what() + ". It is left as it is.";
-        return nullptr;
     }
-    return a;
+}
+
+void Archive::Connect(Access access, const Options& options) {
+    readOnly_ = access != Access::Write;
+    const int flags = access == Access::Write  ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                      : access == Access::Read ? SQLITE_OPEN_READONLY
+                                               : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    db_ = std::make_unique<sql::Database>(access == Access::Immutable ? ImmutableUri(path_) : path_,
+                                          flags);
+    sql::Database& db = *db_;
+    sqlite3_busy_timeout(db.handle(), kBusyMs);
+    archive_schema::CheckOwnership(db);  // reads the header: a damaged file fails here
+    if (!HasLog(path_)) {
+        // A file cut short (a copy broken off, a disk error) holds fewer pages than its header
+        // counts: nothing is written into it, and reading it would fail on the way.
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path_, ec);
+        const auto pages = db.QueryInt("PRAGMA page_count");
+        if (!ec && pages > 0 &&
+            static_cast<std::uintmax_t>(pages * db.QueryInt("PRAGMA page_size")) > size)
+            throw sql::SqliteError(SQLITE_CORRUPT, "the file is shorter than its pages");
+    }
+    if (readOnly_) {
+        const auto version = db.QueryInt("PRAGMA user_version");
+        if (version == 0)
+            throw std::runtime_error("it holds no archive yet (or is being created just now)");
+        if (version != archive_schema::kVersion)
+            throw std::runtime_error(
+                "it was made by an older version of the program; open it once with write "
+                "access to bring it up to date");
+    } else {
+        // WAL: a window may read while a command line adds. NORMAL syncing loses nothing
+        // committed when a process dies, only the last batches on a power cut.
+        // Large pages: the batches are large blobs, and each page is a write of its own
+        // (set before the first table; an existing archive keeps its page size).
+        db.Exec("PRAGMA page_size=65536");
+        db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        db.Exec(("PRAGMA cache_size=-" + std::to_string(options.cacheKiB)).c_str());
+        db.Exec(("PRAGMA journal_size_limit=" + std::to_string(options.logLimitBytes)).c_str());
+        archive_schema::CreateOrMigrate(db);
+        // The log is copied into the file every 8 MiB while frames are added, so that
+        // closing the archive has little left to copy; on a thread of its own, since each
+        // copy waits for the disk twice.
+        const auto pageSize = db.QueryInt("PRAGMA page_size");
+        checkpointer_ = std::make_unique<WalCheckpointer>(
+            db, path_,
+            static_cast<int>(std::max<std::int64_t>(1, options.logLimitBytes / 2 / pageSize)));
+        commitBytes_ = options.logLimitBytes / 4;
+    }
+    if (options.maxBytes > 0) {
+        const auto pages = options.maxBytes / db.QueryInt("PRAGMA page_size");
+        db.Exec(("PRAGMA max_page_count = " + std::to_string(pages)).c_str());
+    }
 }
 
 Archive::~Archive() {
@@ -144,6 +221,7 @@ Archive::~Archive() {
 void Archive::Forget() {
     batch_.reset();  // rolls the open batch back: no half transaction stays
     inBatch_ = 0;
+    inBatchBytes_ = 0;
     pending_ = {};
     indexed_ = false;
     sourceIds_.clear();
@@ -166,6 +244,7 @@ void Archive::Refresh() {
     if (!indexed_) {
         index_.Clear();
         lastBatch_ = 0;
+        damage_ = {};
     }
     if (wanted_)
         ApplyWantedEntries();
@@ -191,15 +270,38 @@ void Archive::ApplyAllEntries() {
     sql::Statement count(db, "SELECT coalesce(sum(length(keys)), 0) FROM batches WHERE id > ?1");
     count.Bind(1, lastBatch_);
     if (count.Step()) index_.Reserve(static_cast<std::size_t>(count.Int(0)) / BatchEntry::kSize);
-    sql::Statement batches(db, "SELECT id, keys FROM batches WHERE id > ?1 ORDER BY id");
+    sql::Statement batches(db,
+                           "SELECT id, keys, length(bytes) FROM batches WHERE id > ?1 ORDER BY id");
     batches.Bind(1, lastBatch_);
     std::vector<BatchEntry> entries;
     while (batches.Step()) {
         const std::int64_t batch = batches.Int(0);
         const auto keys = batches.Blob(1);
+        const auto bytesLength = static_cast<std::uint64_t>(batches.Int(2));
         entries.clear();
-        for (std::size_t i = 0; i + BatchEntry::kSize <= keys.size(); i += BatchEntry::kSize)
-            entries.push_back(BatchEntry::Read(keys.data() + i));
+        // The writer lays a batch's receptions' bytes back to back, in the order of their
+        // entries: a key whose bytes overlap the ones before (or lie outside the batch, or
+        // whose fields lie outside their ranges) is damaged, and left out with the copies
+        // that name it.
+        std::uint64_t nextOffset = 0;
+        for (std::size_t i = 0; i + BatchEntry::kSize <= keys.size(); i += BatchEntry::kSize) {
+            BatchEntry e = BatchEntry::Read(keys.data() + i);
+            if (!e.Plausible()) {
+                damage_.Note(e.timeMs);
+                e.type = BatchEntry::Type::Copy;
+                e.hashOrFrame = -1;  // applies nothing
+            } else if (e.type == BatchEntry::Type::Reception) {
+                if (e.offset < nextOffset || e.offset + std::uint64_t{e.length} > bytesLength) {
+                    damage_.Note(e.timeMs);
+                    e.type = BatchEntry::Type::Copy;
+                    e.hashOrFrame = -1;
+                } else {
+                    nextOffset = e.offset + std::uint64_t{e.length};
+                }
+            }
+            entries.push_back(e);
+        }
+        if (keys.size() % BatchEntry::kSize != 0) damage_.Note(std::nullopt);
         constexpr std::size_t kAhead = ArchiveIndex::kPrefetchAhead;  // as when adding
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (i + kAhead < entries.size() &&
@@ -324,8 +426,7 @@ std::string_view Archive::BytesOf(const ArchiveIndex::Reception& r) {
     return std::string_view(batchBytes_).substr(r.offset, r.length);
 }
 
-AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source,
-                        std::int64_t hash) {
+AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source, std::int64_t hash) {
     if (failed_) return AddOutcome::Failed;
     if (frame.bytes.empty()) return AddOutcome::Empty;  // as the load: an empty frame is none
     if (readOnly_) {
@@ -363,10 +464,13 @@ AddOutcome Archive::Add(const ReceivedFrame& frame, const std::string& source,
             entry.hashOrFrame = hash;
             const std::int64_t id = writer_->Append(entry, hash, frame.bytes);
             index_.Apply(entry, id);
+            inBatchBytes_ += static_cast<std::int64_t>(frame.bytes.size());
         }
+        inBatchBytes_ += static_cast<std::int64_t>(BatchEntry::kSize + kHashWordSize);
         const AddOutcome outcome = known ? AddOutcome::Known : AddOutcome::New;
         pending_.Count(outcome);
-        if (++inBatch_ >= kBatchFrames && !Commit()) return AddOutcome::Failed;
+        if ((++inBatch_ >= kBatchFrames || inBatchBytes_ >= commitBytes_) && !Commit())
+            return AddOutcome::Failed;
         return outcome;
     } catch (const std::exception& e) {
         Fail(e);
@@ -381,6 +485,7 @@ bool Archive::Commit() {
         batch_->Commit();
         batch_.reset();
         inBatch_ = 0;
+        inBatchBytes_ = 0;
         committed_.newFrames += pending_.newFrames;
         committed_.knownFrames += pending_.knownFrames;
         pending_ = {};
@@ -388,6 +493,48 @@ bool Archive::Commit() {
         return true;
     } catch (const std::exception& e) {
         return Fail(e);
+    }
+}
+
+void Archive::CopyLog() {
+    if (!Commit() || readOnly_) return;
+    // Waits a moment for the checkpointer's copy under way, which may also keep the log from
+    // being emptied at the first try; a reader that stays in the log longer keeps it for now.
+    sqlite3_busy_timeout(db_->handle(), 1000);
+    for (int attempt = 0; attempt < 3 && HasLog(path_); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                  nullptr);
+    }
+    sqlite3_busy_timeout(db_->handle(), kBusyMs);
+}
+
+bool Archive::BeginImport(const std::string& source) {
+    if (failed_ || readOnly_) return false;
+    try {
+        if (!batch_) Begin();
+        const std::int64_t id = SourceId(source);
+        sql::Statement find(*db_, "SELECT 1 FROM imports WHERE source_id = ?1");
+        find.Bind(1, id);
+        if (find.Step()) return true;
+        sql::Statement mark(*db_, "INSERT INTO imports(source_id) VALUES(?1)");
+        mark.Bind(1, id);
+        mark.Step();
+        return false;
+    } catch (const std::exception& e) {
+        return Fail(e);
+    }
+}
+
+void Archive::EndImport(const std::string& source) {
+    if (failed_ || readOnly_) return;
+    try {
+        if (!batch_) Begin();
+        sql::Statement done(*db_, "DELETE FROM imports WHERE source_id = ?1");
+        done.Bind(1, SourceId(source));
+        done.Step();
+    } catch (const std::exception& e) {
+        Fail(e);
     }
 }
 

@@ -1,5 +1,6 @@
 // The station archive: every frame received, across runs, stations and passes, kept once per
-// reception (see duplicate_rule.h) with the earliest reception time and every copy's source.
+// reception (see duplicate_rule.h) with its copies' best reception time and every copy's
+// source.
 // An SQLite file in WAL mode holding the frames in packed batches; a load adds its frames inside
 // large transactions, and the receptions' index lives in memory (archive_index.h).
 #pragma once
@@ -83,10 +84,34 @@ void CountCopy(std::vector<SourceCount>& sources, const std::string& source);
 // Sorts sources by name, as the archive lists them.
 void SortByName(std::vector<SourceCount>& sources);
 
+// Entries found damaged (a stored frame whose bytes no longer give its hash, a key that breaks
+// the batch's layout): never decoded, and told with the reception times they cover.
+struct Damage {
+    std::int64_t entries = 0;
+    std::optional<std::int64_t> firstMs, lastMs;  // of those with a reception time
+    void Note(std::optional<std::int64_t> timeMs);
+    bool Any() const { return entries > 0; }
+    // "3 damaged entries of the archive were skipped (received 2026-12-12 21:04:05 to
+    // 2026-12-12 21:09:10)".
+    std::string Text() const;
+};
+
+// What a check of the whole archive found (nimbra-cli --check).
+struct CheckReport {
+    std::vector<std::string> sqlite;  // SQLite's own check: "ok", or what it found
+    std::int64_t entries = 0;         // receptions read and checked against their hashes
+    Damage damage;                    // entries found damaged, by the layout or the hash
+    std::string unreadable;           // why the frames could not be read at all, if so
+    bool Sound() const {
+        return sqlite.size() == 1 && sqlite[0] == "ok" && !damage.Any() && unreadable.empty();
+    }
+};
+
 struct ArchiveInfo {
     std::int64_t framesByKind[4] = {};  // indexed by FrameKind
     std::optional<std::int64_t> firstMs, lastMs;
     std::vector<SourceCount> sources;  // by name
+    Damage damage;                     // entries skipped
 };
 
 // The receptions of a range that have a time, with the sources of their copies: reception i
@@ -108,10 +133,13 @@ struct TimedReceptions {
 
 class Archive {
   public:
-    // Opens the archive at `path`, creating it (and its folder, see createFolder) when missing. No
-    // value, and a message for the operator in `error`, when the file is not an archive, is
-    // damaged, or cannot be opened; such a file is left as it is. A file that cannot be written to
-    // opens read-only: ranges load, Add() fails.
+    // Opens the archive at `path`, creating it (and its folder, see
+    // createFolder) when missing. No value, and a
+    // message for the operator in `error`, when the file is not an archive, is damaged, or
+    // cannot be opened; such a file is left as it is. A file that cannot be written to (or
+    // lies in a folder or on a mount that cannot be) opens read-only: ranges load, Add()
+    // fails. Locks held by another program (one creating the same archive, say) are waited
+    // for up to kBusyMs.
     struct Options {
         bool readOnly = false;  // only to read ranges (also the case for a read-only file)
         // A missing folder of a new archive is created (the default archive's); otherwise
@@ -123,8 +151,10 @@ class Archive {
         // commit and are then used again). More only takes fresh memory, which a load beside
         // the archive pays for too.
         std::int64_t cacheKiB = 2048;
-        // The write-ahead log's size while frames are added: at this much, adding waits for
-        // the log to be copied into the file, and then starts it afresh.
+        // The write-ahead log stays under this size while frames are added: they are committed
+        // at least every quarter of it, a commit that leaves the log at half of it waits for
+        // the log to be copied into the file (the next commit then starts it afresh), and the
+        // log's file is cut back to this size when it starts afresh.
         std::int64_t logLimitBytes = std::int64_t{64} << 20;
     };
     static std::unique_ptr<Archive> Open(const std::string& path, std::string& error,
@@ -149,6 +179,17 @@ class Archive {
     // The same with the frame's FrameHash() already known.
     AddOutcome Add(const ReceivedFrame& frame, const std::string& source, std::int64_t hash);
     bool Commit();
+    // A capture's import into the archive, between its first and last frame: the mark is kept
+    // with the frames, so an import cut off (a process killed, a full disk) leaves it behind.
+    // BeginImport() says whether an earlier import of the same source was cut off: this one
+    // then completes it. EndImport() takes the mark away with the last frames. false from
+    // BeginImport() also when the archive failed.
+    bool BeginImport(const std::string& source);
+    void EndImport(const std::string& source);
+    // Copies the write-ahead log into the file and empties it, unless another connection
+    // stays busy with it for more than a second (the end of a live session: nothing is left in the
+    // log while the archive stays open). Commits first.
+    void CopyLog();
     const std::string& Error() const { return error_; }
     // The frames this object has added and committed, by outcome: what a batch rolled back
     // held is not among them.
@@ -170,7 +211,10 @@ class Archive {
     void LookAhead(std::int64_t hash) const { index_.Prefetch(hash); }
 
     // The frames of a range: by reception time, then those without one, in the order stored.
-    // Returns false (and sets Error()) when the archive could not be read.
+    // Every frame's bytes are checked against its stored hash first: a damaged one is skipped.
+    // Returns false (and sets Error()) when the archive could not be read, or when damaged
+    // entries were skipped (Error() says how many and the times they cover; the others were
+    // all given).
     bool ForEachFrame(const ArchiveRange& range,
                       const std::function<void(const StoredFrame&)>& each);
     // The first and last reception time in a range, read from the time index: no frame is read.
@@ -179,14 +223,24 @@ class Archive {
     // The receptions of a range with a time (for passes); no value when the archive could not
     // be read.
     std::optional<TimedReceptions> Timed(const ArchiveRange& range);
+    // SQLite's check of the file, then every stored entry's layout and every frame's hash.
+    CheckReport Check();
     // Every source of a stored frame with its number of copies, by name.
     std::vector<SourceCount> SourcesOf(std::int64_t frameId);
 
     // Frames added since the last commit are made durable every this many frames.
     static constexpr std::int64_t kBatchFrames = 32'768;
 
+    // How long a lock held by another connection is waited for.
+    static constexpr int kBusyMs = 10'000;
+
   private:
     Archive() = default;
+    // Write: read and write (created when missing); Read: read only; Immutable: read only,
+    // as a file nobody changes (in a folder or on a mount where nothing can be written).
+    enum class Access { Write, Read, Immutable };
+    // Opens the connection and, for writing, brings the tables up to date. Throws.
+    void Connect(Access access, const Options& options);
     void Begin();
     // Brings the in-memory index up to the file: the first time, and after another connection
     // has committed.
@@ -209,6 +263,8 @@ class Archive {
     std::unique_ptr<WalCheckpointer> checkpointer_;  // goes before db_, which copies the rest
     std::unique_ptr<sql::Transaction> batch_;
     std::int64_t inBatch_ = 0;
+    std::int64_t inBatchBytes_ = 0;  // about what the open batch writes
+    std::int64_t commitBytes_ = 0;   // a batch is committed at this much
     AddCounts pending_, committed_;  // the open batch's frames, and those committed
     std::unique_ptr<BatchWriter> writer_;
     std::unique_ptr<sql::Statement> findSource_, insertSource_;
@@ -219,6 +275,8 @@ class Archive {
     std::unique_ptr<HashWordSet> wanted_;  // set: the index holds only these
     bool indexed_ = false;
     std::int64_t lastBatch_ = 0;  // the newest batch the index holds
+    Damage damage_;               // entries the index left out as damaged
+    Damage readDamage_;           // those the last ForEachFrame() skipped
     std::int64_t dataVersion_ = 0;
     std::size_t expected_ = 0;      // frames announced before the index was built
     std::int64_t bytesBatch_ = -1;  // the stored batch whose bytes batchBytes_ holds

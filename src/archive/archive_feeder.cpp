@@ -120,11 +120,14 @@ void ArchiveFeeder::Add(const File& file) {
         }
         frames.Clear();
     };
+    const bool completes = archive_->BeginImport(file.path);
     ReadFrames(file, [&](const ReceivedFrame& frame) {
         frames.Add(frame);
         if (frames.size() >= kBatch) add();
     });
     add();
+    archive_->EndImport(file.path);
+    if (completes && archive_->Error().empty()) completed_.push_back(file.path);
 }
 
 bool ArchiveFeeder::Store() {

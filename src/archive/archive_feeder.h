@@ -58,6 +58,8 @@ class ArchiveFeeder {
     bool Opened() const { return opened_; }
     std::int64_t NewFrames() const { return counts_.newFrames; }
     std::int64_t KnownFrames() const { return counts_.knownFrames; }
+    // The files whose earlier import was cut off, and which this one completed.
+    const std::vector<std::string>& Completed() const { return completed_; }
 
   private:
     void Work(Options options);
@@ -81,6 +83,7 @@ class ArchiveFeeder {
     AddCounts counts_;  // what the files added and the archive committed
     AddCounts before_;  // the archive's committed counts before the files
     bool ok_ = true;
+    std::vector<std::string> completed_;
     std::string error_;
 };
 

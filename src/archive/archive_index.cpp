@@ -75,6 +75,13 @@ BatchEntry BatchEntry::Read(const char* at) {
     return e;
 }
 
+bool BatchEntry::Plausible() const {
+    if (static_cast<int>(type) > 1 || static_cast<int>(timeSource) > 4 ||
+        static_cast<int>(kind) > 3)
+        return false;
+    return type == Type::Copy || kind == KindOfLength(length);
+}
+
 std::int64_t FrameHash(std::string_view bytes) {
     // Eight bytes at a time (read little-endian, so the stored hashes do not depend on the
     // machine), each word mixed in with a multiply; the length and a final mix close it.
@@ -109,6 +116,7 @@ void HugePageMemory::Free(void* p) {
 void ArchiveIndex::Clear() {
     receptions_.clear();
     copies_.clear();
+    manyCopies_.clear();
     slots_ = {};
     slotMemory_.reset();
     keys_ = 0;
@@ -182,9 +190,24 @@ const ArchiveIndex::Reception* ArchiveIndex::Find(std::int64_t id) const {
     return at < 0 ? nullptr : &receptions_[static_cast<std::size_t>(at)];
 }
 
+std::size_t ArchiveIndex::CopyKeyHash::operator()(const CopyKey& k) const {
+    return static_cast<std::size_t>(
+        Mix(static_cast<std::uint64_t>(k.receptionId) * 0x9e3779b97f4a7c15ull ^
+            Mix(static_cast<std::uint64_t>(k.timeMs)) ^ k.sourceId));
+}
+
+void ArchiveIndex::NoteCopy(const Reception& r, std::uint32_t sourceId, std::int64_t timeMs) {
+    if (r.copyCount < kFewCopies) return;
+    if (r.copyCount == kFewCopies)  // the set takes over: every copy so far goes in
+        ForEachCopy(r, [&](std::uint32_t s, std::int64_t t) { manyCopies_.insert({r.id, t, s}); });
+    else
+        manyCopies_.insert({r.id, timeMs, sourceId});
+}
+
 bool ArchiveIndex::HasCopy(const Reception& r, std::uint32_t sourceId,
                            std::optional<std::int64_t> timeMs) const {
     const std::int64_t time = timeMs.value_or(kNoTime);
+    if (r.copyCount >= kFewCopies) return manyCopies_.contains({r.id, time, sourceId});
     bool found = false;
     ForEachCopy(r, [&](std::uint32_t s, std::int64_t t) {
         found = found || (s == sourceId && t == time);
@@ -197,7 +220,7 @@ void ArchiveIndex::Apply(const BatchEntry& e, std::int64_t id) {
     if (e.type == BatchEntry::Type::Reception) {
         const auto index = static_cast<std::int32_t>(receptions_.size());
         receptions_.push_back({id, e.hashOrFrame, time, time, e.offset, e.length, e.sourceId,
-                               -1, e.timeSource, e.kind});
+                               -1, 0, e.timeSource, e.kind});
         bool first = true;
         ForEachUnder(e.hashOrFrame, kFirst, [&](const Reception&) { return first = false; });
         if (first)
@@ -211,7 +234,9 @@ void ArchiveIndex::Apply(const BatchEntry& e, std::int64_t id) {
     Reception* r = &receptions_[static_cast<std::size_t>(at)];
     copies_.push_back({time, e.sourceId, r->firstCopy});
     r->firstCopy = static_cast<std::int32_t>(copies_.size() - 1);
-    if (EarlierTime(e.timeMs, r->Time())) {
+    ++r->copyCount;
+    NoteCopy(*r, e.sourceId, time);
+    if (KeepsTime(e.timeMs, e.timeSource, r->Time(), r->timeSource)) {
         r->timeMs = time;
         r->timeSource = e.timeSource;
         // Later copies are matched against the new time: it is filed under its minute too.

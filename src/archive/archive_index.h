@@ -5,10 +5,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/duplicate_rule.h"
@@ -34,6 +35,9 @@ struct BatchEntry {
 
     void AppendTo(std::string& keys) const;
     static BatchEntry Read(const char* at);
+    // Whether its fields lie in their ranges: a type, time source and kind the program knows,
+    // and for a reception the kind its length gives.
+    bool Plausible() const;
 };
 
 // The 64-bit hash the entries keep of a frame's bytes.
@@ -88,12 +92,13 @@ class ArchiveIndex {
     struct Reception {
         std::int64_t id;  // the frame id of its reception entry
         std::int64_t hash;
-        std::int64_t timeMs;       // the earliest copy's (kNoTime: none)
+        std::int64_t timeMs;       // the kept time, see KeepsTime (kNoTime: none)
         std::int64_t entryTimeMs;  // the reception entry's own
         std::uint32_t offset, length;
-        std::uint32_t sourceId;  // of the reception entry
-        std::int32_t firstCopy;  // further copies, newest first (-1: none)
-        TimeSource timeSource;   // the earliest copy's
+        std::uint32_t sourceId;   // of the reception entry
+        std::int32_t firstCopy;   // further copies, newest first (-1: none)
+        std::uint32_t copyCount;  // further copies
+        TimeSource timeSource;    // the kept time's (see KeepsTime in duplicate_rule.h)
         FrameKind kind;
 
         std::optional<std::int64_t> Time() const {
@@ -117,8 +122,7 @@ class ArchiveIndex {
     // only narrows the search).
     template <typename SameBytes>
     const Reception* FindReception(std::int64_t hash, FrameKind kind,
-                                   std::optional<std::int64_t> timeMs,
-                                   SameBytes&& sameBytes) const;
+                                   std::optional<std::int64_t> timeMs, SameBytes&& sameBytes) const;
 
     // Calls `each(sourceId, timeMs)` for every copy of a reception, the reception entry
     // included, newest first.
@@ -149,6 +153,19 @@ class ArchiveIndex {
         std::uint32_t sourceId;
         std::int32_t next;  // the next older copy of the same reception, -1 at the end
     };
+    // A reception with up to this many further copies is asked for a copy by walking them;
+    // the copies of one with more are also kept in a set, so that each copy costs the same
+    // however many came before it (a WOD frame heard by many stations, a pass loaded again).
+    static constexpr std::uint32_t kFewCopies = 16;
+    struct CopyKey {
+        std::int64_t receptionId, timeMs;
+        std::uint32_t sourceId;
+        bool operator==(const CopyKey&) const = default;
+    };
+    struct CopyKeyHash {
+        std::size_t operator()(const CopyKey& k) const;
+    };
+    void NoteCopy(const Reception& r, std::uint32_t sourceId, std::int64_t timeMs);
     // A reception is found under keys made of its hash and a time bucket: kFirst for the first
     // reception with its hash (most frames are heard once, and cost this one key); the others
     // under the minute of their reception time (one for each time it has had), or kAnyTime for
@@ -187,7 +204,8 @@ class ArchiveIndex {
 
     BlockList<Reception> receptions_;  // by id
     BlockList<Copy> copies_;
-    std::size_t keys_ = 0;  // slots taken
+    std::unordered_set<CopyKey, CopyKeyHash> manyCopies_;  // of receptions past kFewCopies
+    std::size_t keys_ = 0;                                 // slots taken
     // Open addressing, at most three quarters full: a look-up that misses still reads only a
     // cache line or two of slots, and the table costs 8 to 16 bytes per key.
     std::unique_ptr<void, HugePageMemory::Deleter> slotMemory_;
@@ -196,8 +214,8 @@ class ArchiveIndex {
 
 template <typename SameBytes>
 const ArchiveIndex::Reception* ArchiveIndex::FindReception(std::int64_t hash, FrameKind kind,
-                                                         std::optional<std::int64_t> timeMs,
-                                                         SameBytes&& sameBytes) const {
+                                                           std::optional<std::int64_t> timeMs,
+                                                           SameBytes&& sameBytes) const {
     const Reception* found = nullptr;
     auto consider = [&](const Reception& r) {
         if ((!found || r.id < found->id) && SameReception(kind, timeMs, r.Time()) && sameBytes(r))

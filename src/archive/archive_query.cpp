@@ -7,6 +7,7 @@
 
 #include "archive/archive.h"
 #include "archive/sqlite.h"
+#include "telemetry/unix_time.h"
 
 namespace nimbra {
 namespace {
@@ -64,6 +65,28 @@ std::vector<const Reception*> Select(const ArchiveIndex& index, const ArchiveRan
 
 }  // namespace
 
+void Damage::Note(std::optional<std::int64_t> timeMs) {
+    ++entries;
+    if (!timeMs) return;
+    if (!firstMs || *timeMs < *firstMs) firstMs = timeMs;
+    if (!lastMs || *timeMs > *lastMs) lastMs = timeMs;
+}
+
+std::string Damage::Text() const {
+    auto time = [](std::int64_t ms) {
+        return FormatUnixMillis(static_cast<std::uint64_t>(std::max<std::int64_t>(ms, 0)));
+    };
+    std::string text = std::to_string(entries) +
+                       (entries == 1 ? " damaged entry" : " damaged entries") + " of the archive " +
+                       (entries == 1 ? "was" : "were") + " skipped";
+    if (firstMs)
+        text += " (received " + time(*firstMs) +
+                (*lastMs != *firstMs ? " to " + time(*lastMs) : "") + ")";
+    else
+        text += " (without a reception time)";
+    return text;
+}
+
 void CountCopy(std::vector<SourceCount>& sources, const std::string& source) {
     auto at = std::find_if(sources.begin(), sources.end(),
                            [&](const SourceCount& s) { return s.source == source; });
@@ -88,6 +111,8 @@ bool Archive::ForEachFrame(const ArchiveRange& range,
         std::vector<std::size_t> byBatch;
         std::vector<std::size_t> at;  // each frame's place in `piece`
         StoredFrame frame;            // one buffer for every frame: no allocation per frame
+        Damage damage = damage_;      // found while indexing, and in the bytes read here
+        std::vector<bool> whole;
         for (std::size_t start = 0; start < order.size(); start += kPiece) {
             const std::size_t n = std::min(kPiece, order.size() - start);
             byBatch.resize(n);
@@ -97,6 +122,7 @@ bool Archive::ForEachFrame(const ArchiveRange& range,
             });
             piece.clear();
             at.assign(n, 0);
+            whole.assign(n, true);
             std::int64_t held = -1;
             std::string_view blob;
             for (std::size_t i : byBatch) {
@@ -108,11 +134,19 @@ bool Archive::ForEachFrame(const ArchiveRange& range,
                     held = r.Batch();
                 }
                 at[i] = piece.size();
-                piece.append(blob.substr(std::min<std::size_t>(r.offset, blob.size()), r.length));
+                const auto bytes =
+                    blob.substr(std::min<std::size_t>(r.offset, blob.size()), r.length);
+                // A frame is decoded only when its bytes still give the hash stored with them.
+                whole[i] = bytes.size() == r.length && FrameHash(bytes) == r.hash;
+                piece.append(bytes);
             }
             read.Reset();
             for (std::size_t i = 0; i < n; ++i) {
                 const Reception& r = *order[start + i];
+                if (!whole[i]) {
+                    damage.Note(r.Time());
+                    continue;
+                }
                 frame.id = r.id;
                 frame.bytes.assign(piece, at[i], r.length);
                 frame.timeMs = r.Time();
@@ -120,6 +154,11 @@ bool Archive::ForEachFrame(const ArchiveRange& range,
                 frame.kind = r.kind;
                 each(frame);
             }
+        }
+        readDamage_ = damage;
+        if (damage.Any()) {
+            error_ = "The archive " + path_ + ": " + damage.Text() + ".";
+            return false;
         }
         return true;
     } catch (const sql::SqliteError& e) {
@@ -175,6 +214,7 @@ std::optional<ArchiveInfo> Archive::Info() {
             info.sources.push_back(bySource[s]);
         }
         SortByName(info.sources);
+        info.damage = damage_;
         return info;
     } catch (const sql::SqliteError& e) {
         error_ = "The archive " + path_ + " could not be read: " + e.what() + ".";
@@ -218,6 +258,24 @@ std::vector<SourceCount> Archive::SourcesOf(std::int64_t frameId) {
         error_ = "The archive " + path_ + " could not be read: " + e.what() + ".";
     }
     return out;
+}
+
+CheckReport Archive::Check() {
+    CheckReport report;
+    try {
+        sql::Statement check(*db_, "PRAGMA integrity_check");
+        while (check.Step())
+            report.sqlite.emplace_back(check.Text(0));
+    } catch (const sql::SqliteError& e) {
+        report.sqlite.emplace_back(e.what());
+    }
+    readDamage_ = {};
+    std::int64_t whole = 0;
+    if (!ForEachFrame({}, [&](const StoredFrame&) { ++whole; }) && !readDamage_.Any())
+        report.unreadable = error_;
+    report.damage = readDamage_;
+    report.entries = whole + readDamage_.entries;
+    return report;
 }
 
 }  // namespace nimbra

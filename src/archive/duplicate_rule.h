@@ -1,6 +1,8 @@
-// When two frames with identical bytes are copies of one reception.
+// When two frames with identical bytes are copies of one reception, and which copy's time
+// the reception keeps.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -21,9 +23,24 @@ inline bool SameReception(FrameKind kind, std::optional<std::int64_t> a,
     return (*a > *b ? *a - *b : *b - *a) <= kSameReceptionMs;
 }
 
-// The earlier of two reception times, a known time before none.
-inline bool EarlierTime(std::optional<std::int64_t> candidate, std::optional<std::int64_t> kept) {
-    return candidate && (!kept || *candidate < *kept);
+// How finely a time of this source is given, in ms: SatNOGS lines and text time lines give
+// whole seconds, KISS time frames and arrival times milliseconds.
+inline std::int64_t TimeResolutionMs(TimeSource source) {
+    return source == TimeSource::SatnogsLine || source == TimeSource::TextTimeLine ? 1000 : 1;
+}
+
+// Whether a reception keeps a copy's time (`candidate`, from `candidateSource`) in place of
+// the time it keeps: a known time before none; of two times that agree within the coarser
+// one's resolution (a SatNOGS line's whole second and a KISS time frame's milliseconds in
+// it), the finer; otherwise the earlier.
+inline bool KeepsTime(std::optional<std::int64_t> candidate, TimeSource candidateSource,
+                      std::optional<std::int64_t> kept, TimeSource keptSource) {
+    if (!candidate) return false;
+    if (!kept) return true;
+    const std::int64_t c = TimeResolutionMs(candidateSource), k = TimeResolutionMs(keptSource);
+    const std::int64_t apart = *candidate > *kept ? *candidate - *kept : *kept - *candidate;
+    if (c != k && apart < std::max(c, k)) return c < k;
+    return *candidate < *kept;
 }
 
 }  // namespace nimbra

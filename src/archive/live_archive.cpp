@@ -41,7 +41,9 @@ bool LiveArchive::Tick() {
 }
 
 bool LiveArchive::Finish() {
-    return Tick();
+    if (!Tick()) return false;
+    archive_.CopyLog();  // the archive may stay open: its log is emptied now
+    return true;
 }
 
 bool LiveArchive::Commit() {

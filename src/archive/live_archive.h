@@ -33,7 +33,7 @@ class LiveArchive {
     bool Add(const KissFrame& frame);
     // Commits the frames added since the last commit; call it about once a second.
     bool Tick();
-    // The end of the session: the last frames are committed.
+    // The end of the session: the last frames are committed and the log copied into the file.
     bool Finish();
 
     bool Failed() const { return failed_; }

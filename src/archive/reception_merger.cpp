@@ -18,7 +18,7 @@ bool ReceptionMerger::Add(const ReceivedFrame& frame, std::string_view source) {
         for (std::size_t index : found->second) {
             Reception& r = receptions_[index];
             if (!SameReception(kind, frame.timeMs, r.timeMs)) continue;
-            if (EarlierTime(frame.timeMs, r.timeMs)) {
+            if (KeepsTime(frame.timeMs, frame.timeSource, r.timeMs, r.timeSource)) {
                 r.timeMs = frame.timeMs;
                 r.timeSource = frame.timeSource;
             }

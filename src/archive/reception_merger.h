@@ -1,5 +1,5 @@
 // Merging inside one load: keeps one copy of each reception across the load's files, with the
-// earliest time and every copy's source, and hands them out in reception-time order.
+// best time (see KeepsTime) and every copy's source, and hands them out in reception-time order.
 #pragma once
 
 #include <cstdint>

@@ -56,6 +56,14 @@ CREATE TABLE batch_hashes(
   words BLOB NOT NULL);
 )sql";
 
+// Version 4: the captures whose import is under way, by source (see Archive::BeginImport). A
+// row left behind names an import that was cut off.
+const char* const kImports = R"sql(
+CREATE TABLE imports(
+  source_id INTEGER PRIMARY KEY);
+PRAGMA user_version = 4;
+)sql";
+
 void CreateVersion1(sql::Database& db) {
     db.Exec(kVersion1);
 }
@@ -132,19 +140,32 @@ void Version2To3(sql::Database& db) {
 
 // Step n brings version n - 1 to version n; a later version appends its step here. A new
 // archive goes through every step (the older tables are empty then, so cheap to convert).
-void (*const kSteps[])(sql::Database&) = {CreateVersion1, Version1To2, Version2To3};
+void Version3To4(sql::Database& db) {
+    db.Exec(kImports);
+}
+
+void (*const kSteps[])(sql::Database&) = {CreateVersion1, Version1To2, Version2To3, Version3To4};
 
 }  // namespace
 
 void CheckOwnership(sql::Database& db) {
-    const auto version = db.QueryInt("PRAGMA user_version");
+    // The version and the tables are read in one statement, so both come from one moment:
+    // another process creating the archive meanwhile cannot make it look like another
+    // program's database (tables without a version).
+    sql::Statement read(db,
+                        "SELECT (SELECT user_version FROM pragma_user_version), "
+                        "(SELECT count(*) FROM sqlite_master)");
+    read.Step();
+    const auto version = read.Int(0);
+    const auto tables = read.Int(1);
+    read.Reset();
     if (version < 0)
         throw std::runtime_error("its schema version " + std::to_string(version) +
                                  " is none this program knows");
     if (version > kVersion)
         throw std::runtime_error("it was made by a newer version of the program (schema " +
                                  std::to_string(version) + ")");
-    if (version == 0 && db.QueryInt("SELECT count(*) FROM sqlite_master") > 0)
+    if (version == 0 && tables > 0)
         throw std::runtime_error("it is an SQLite database of another program");
 }
 

@@ -5,7 +5,7 @@
 
 namespace nimbra::archive_schema {
 
-inline constexpr int kVersion = 3;
+inline constexpr int kVersion = 4;
 
 // Throws std::runtime_error with the operator's message for a database that is not ours or is
 // of a version it does not know (newer, or negative); changes nothing.

@@ -19,7 +19,7 @@ Database::~Database() {
 }
 
 void Database::Fail(int code) const {
-    throw SqliteError(code & 0xFF, sqlite3_errmsg(db_));
+    throw SqliteError(code & 0xFF, sqlite3_errmsg(db_), sqlite3_system_errno(db_));
 }
 
 void Database::Exec(const char* sql) {

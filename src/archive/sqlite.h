@@ -14,11 +14,15 @@ namespace nimbra::sql {
 
 class SqliteError : public std::runtime_error {
   public:
-    SqliteError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+    SqliteError(int code, const std::string& what, int systemErrno = 0)
+        : std::runtime_error(what), code_(code), systemErrno_(systemErrno) {}
     int code() const { return code_; }  // the primary result code (SQLITE_FULL, ...)
+    // The operating system's errno behind an I/O failure (EFBIG, ...), 0 when none.
+    int systemErrno() const { return systemErrno_; }
 
   private:
     int code_;
+    int systemErrno_;
 };
 
 class Database {

@@ -1,10 +1,15 @@
 // The archive's checkpoints on a thread of their own.
 #include "archive/wal_checkpointer.h"
 
+#include <algorithm>
+
 namespace nimbra {
 
 WalCheckpointer::WalCheckpointer(sql::Database& writer, const std::string& path, int pagesLimit)
-    : writer_(writer), path_(path), pagesLimit_(pagesLimit) {
+    : writer_(writer),
+      path_(path),
+      pagesLimit_(pagesLimit),
+      pagesBetween_(std::min(kPagesBetween, std::max(1, pagesLimit / 2))) {
     thread_ = std::thread([this] { Run(); });
     sqlite3_wal_hook(writer_.handle(), &WalCheckpointer::OnCommit, this);
 }
@@ -21,7 +26,7 @@ WalCheckpointer::~WalCheckpointer() {
 
 int WalCheckpointer::OnCommit(void* self, sqlite3*, const char*, int pagesInLog) {
     auto* c = static_cast<WalCheckpointer*>(self);
-    if (pagesInLog < kPagesBetween) return SQLITE_OK;
+    if (pagesInLog < c->pagesBetween_) return SQLITE_OK;
     std::unique_lock lock(c->mutex_);
     if (c->unable_) return SQLITE_OK;
     c->pending_ = true;

@@ -16,7 +16,8 @@ namespace nimbra {
 class WalCheckpointer {
   public:
     // Watches `writer` (an archive in WAL mode, open for writing): once a commit leaves
-    // kPagesBetween pages or more in the log, they are copied on the checkpointer's thread.
+    // kPagesBetween pages or more in the log (half `pagesLimit` when that is less), they are
+    // copied on the checkpointer's thread.
     // It takes the place of SQLite's automatic checkpoints on `writer`. While the writer goes
     // on, the log cannot start again from its beginning and grows; a commit that leaves it at
     // `pagesLimit` pages or more waits for a copy of everything, so that the writer's next
@@ -40,6 +41,7 @@ class WalCheckpointer {
     std::mutex mutex_;
     std::condition_variable wake_, copied_;
     int pagesLimit_;
+    int pagesBetween_;  // kPagesBetween, or half the limit when that is less
     bool pending_ = false, stop_ = false;
     bool unable_ = false;  // its connection could not be opened: the writer's close copies all
     std::uint64_t started_ = 0, finished_ = 0;  // checkpoints, counted

@@ -54,7 +54,7 @@ ArchiveCommand::ArchiveCommand(const Options& options, std::vector<ArchiveFeeder
     std::string error;
     archive_ = Archive::Open(a.path, error, open);
     if (!archive_) {
-        std::cerr << "nimbra-cli: " << error << "\n";
+        Error(error);
         archiveFailed_ = true;
     }
 }
@@ -74,16 +74,21 @@ void ArchiveCommand::StartLive(const std::string& server) {
 void ArchiveCommand::LiveFrame(const KissFrame& frame) {
     if (onLiveFrame) onLiveFrame(LiveReceivedFrame(frame));
     if (live_ && !live_->Add(frame) && !liveFailureSaid_) {
-        std::cerr << "nimbra-cli: " << live_->Error() << " The session goes on without it.\n";
+        Error(live_->Error() + " The session goes on without it.");
         liveFailureSaid_ = true;
     }
 }
 
 void ArchiveCommand::LiveTick() {
     if (live_ && !live_->Tick() && !liveFailureSaid_) {
-        std::cerr << "nimbra-cli: " << live_->Error() << " The session goes on without it.\n";
+        Error(live_->Error() + " The session goes on without it.");
         liveFailureSaid_ = true;
     }
+}
+
+void ArchiveCommand::Error(const std::string& text) {
+    std::cerr << "nimbra-cli: " << text << "\n";
+    errors_.push_back(text);
 }
 
 ArchiveRange ArchiveCommand::Range() const {
@@ -109,11 +114,11 @@ std::optional<std::string> ArchiveCommand::RangeLoadName() {
 bool ArchiveCommand::Finish(DecoderState& state) {
     bool ok = !archiveFailed_;
     if (live_ && !live_->Finish()) {
-        if (!liveFailureSaid_) std::cerr << "nimbra-cli: " << live_->Error() << "\n";
+        if (!liveFailureSaid_) Error(live_->Error());
         ok = false;
     }
     if (feeder_ && !feeder_->Finish()) {
-        std::cerr << "nimbra-cli: " << feeder_->Error() << "\n";
+        Error(feeder_->Error());
         ok = false;
     }
     if (options_.archive.dedup) DecodeReceptions(state, merger_);
@@ -121,7 +126,7 @@ bool ArchiveCommand::Finish(DecoderState& state) {
         const ArchiveLoadResult loaded =
             LoadArchiveRange(state, *archive_, Range(), /*keepOrigins=*/false);
         if (!loaded.ok) {
-            std::cerr << "nimbra-cli: " << loaded.error << "\n";
+            Error(loaded.error);
             ok = false;
         }
     }
@@ -136,6 +141,8 @@ void ArchiveCommand::PrintSummary(std::ostream& out) const {
     if (feeder_ && feeder_->Opened()) {
         out << "New frames: " << feeder_->NewFrames() << "\n"
             << "Known frames: " << feeder_->KnownFrames() << "\n";
+        for (const auto& file : feeder_->Completed())
+            out << "Completed an interrupted import of " << file << "\n";
     }
     if (options_.archive.dedup) out << "Duplicates: " << merger_.Duplicates() << "\n";
 }
@@ -148,6 +155,8 @@ void ArchiveCommand::AddCounts(RunSummary& summary) const {
     if (feeder_ && feeder_->Opened()) {
         summary.moreCounts.emplace_back("new_frames", feeder_->NewFrames());
         summary.moreCounts.emplace_back("known_frames", feeder_->KnownFrames());
+        summary.moreCounts.emplace_back("completed_imports",
+                                        static_cast<std::int64_t>(feeder_->Completed().size()));
     }
     if (options_.archive.dedup) summary.moreCounts.emplace_back("duplicates", merger_.Duplicates());
 }
@@ -181,7 +190,31 @@ int RunArchiveInfo(const Options& options) {
               << "Sources: " << info->sources.size() << "\n";
     for (const auto& s : info->sources)
         std::cout << "  " << s.source << ": " << s.frames << " frames\n";
+    if (info->damage.Any()) {
+        std::cerr << "nimbra-cli: " << archive->Path() << ": " << info->damage.Text() << "\n";
+        return 1;
+    }
     return 0;
+}
+
+int RunArchiveCheck(const Options& options) {
+    std::string error;
+    Archive::Options open;
+    open.readOnly = true;
+    auto archive = Archive::Open(options.archive.path, error, open);
+    if (!archive) {
+        std::cerr << "nimbra-cli: " << error << "\n";
+        return 1;
+    }
+    const CheckReport report = archive->Check();
+    std::cout << "Archive: " << archive->Path() << "\n";
+    for (const auto& line : report.sqlite)
+        std::cout << "SQLite's check: " << line << "\n";
+    std::cout << "Frames checked: " << report.entries << "\n";
+    if (report.damage.Any()) std::cout << "Damaged: " << report.damage.Text() << "\n";
+    if (!report.unreadable.empty()) std::cout << "Unreadable: " << report.unreadable << "\n";
+    std::cout << (report.Sound() ? "Nothing is damaged.\n" : "The archive is damaged.\n");
+    return report.Sound() ? 0 : 1;
 }
 
 }  // namespace nimbra::cli

@@ -41,6 +41,8 @@ class ArchiveCommand {
     // After the files: stores the last frames, decodes merged receptions, or (without FILE)
     // loads the range from the archive. false when something failed.
     bool Finish(DecoderState& state);
+    // Every error the archive met, as said on standard error.
+    const std::vector<std::string>& Errors() const { return errors_; }
     // "New frames: N", "Known frames: M", "Duplicates: N" as they apply.
     void PrintSummary(std::ostream& out) const;
     // The same counts for --json: "new_frames", "known_frames", "duplicates".
@@ -48,6 +50,7 @@ class ArchiveCommand {
 
   private:
     ArchiveRange Range() const;
+    void Error(const std::string& text);  // says it on standard error and keeps it
 
     const Options& options_;
     std::unique_ptr<Archive> archive_;
@@ -56,9 +59,12 @@ class ArchiveCommand {
     std::unique_ptr<ArchiveFeeder> feeder_;
     std::unique_ptr<LiveArchive> live_;
     bool liveFailureSaid_ = false;
+    std::vector<std::string> errors_;
 };
 
 // nimbra-cli --archive DB --info.
 int RunArchiveInfo(const Options& options);
+// nimbra-cli --archive DB --check: 0 when nothing is damaged, 1 otherwise.
+int RunArchiveCheck(const Options& options);
 
 }  // namespace nimbra::cli

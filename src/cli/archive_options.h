@@ -16,6 +16,7 @@ struct ArchiveOptions {
     bool info = false;                         // --info
     bool passes = false;                       // --passes
     std::int64_t passGapMs = 10 * 60 * 1000;   // --pass-gap MINUTES
+    bool check = false;                        // --check
 };
 
 }  // namespace nimbra::cli

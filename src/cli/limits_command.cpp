@@ -13,12 +13,13 @@ namespace {
 
 constexpr std::size_t kBadLinesShown = 10;
 
-// Reads the file and reports its bad lines; ok false when it cannot be read.
-bool ReadLimits(const std::string& path, LimitSet& limits, std::ostream& err) {
+// Reads the file and reports its bad lines; false, and why in `error`, when it cannot be read.
+bool ReadLimits(const std::string& path, LimitSet& limits, std::ostream& err, std::string& error) {
     ParsedLimits parsed;
     const FileResult read = LoadLimitsFile(path, parsed);
     if (!read.ok) {
-        err << "nimbra-cli: " << path << ": " << read.error << "\n";
+        error = path + ": " + read.error;
+        err << "nimbra-cli: " << error << "\n";
         return false;
     }
     // The first few bad lines name what is wrong; a file of nothing else gets a count.
@@ -35,8 +36,11 @@ bool ReadLimits(const std::string& path, LimitSet& limits, std::ostream& err) {
 LimitsCheck Check(const DecoderState& state, const std::string& path, std::ostream& err,
                   const std::function<void(const LimitAlert&)>& emit) {
     LimitSet limits;
-    if (!ReadLimits(path, limits, err)) return {false, false};
     LimitsCheck check;
+    if (!ReadLimits(path, limits, err, check.error)) {
+        check.ok = false;
+        return check;
+    }
     ForEachAlert(state, limits, [&](const LimitAlert& a) {
         check.red = check.red || a.band.band == Band::Red;
         emit(a);

@@ -10,8 +10,9 @@
 namespace nimbra::cli {
 
 struct LimitsCheck {
-    bool ok = true;    // false when the limits file could not be read
-    bool red = false;  // some value is red
+    bool ok = true;     // false when the limits file could not be read
+    bool red = false;   // some value is red
+    std::string error;  // why it could not be read: "FILE: No such file or directory"
 };
 
 // Reads the limits file at `path` (bad lines to `err`), then writes one LIMIT line per value

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -159,8 +160,9 @@ int Run(const Options& o) {
     ArchiveCommand archive(o, std::move(archived));
     ShareCommand share(o);
     auto finishArchive = [&] {
-        if (!archive.Finish(state))
-            report.summary.errors.push_back("archive: see the messages above");
+        archive.Finish(state);
+        for (const auto& error : archive.Errors())  // said on standard error as they came
+            report.summary.errors.push_back(error);
         archive.AddCounts(report.summary);
         extras.moreSummary = [&](std::ostream& out) { archive.PrintSummary(out); };
     };
@@ -256,7 +258,7 @@ int Finish(DecoderState& state, const Options& o, char separator, Reporter& repo
     if (!o.limitsFile.empty()) {
         limits = o.json ? CheckLimitsFileJson(state, o.limitsFile, alerts, std::cerr)
                         : CheckLimitsFile(state, o.limitsFile, std::cout, std::cerr);
-        if (!limits.ok) sum.errors.push_back(o.limitsFile + ": limits not read");
+        if (!limits.ok) sum.errors.push_back(limits.error);
     }
     if (extras.explained &&
         !WriteExplanation(state, *extras.explained, o.json ? silent : std::cout, std::cerr))
@@ -302,6 +304,9 @@ int Finish(DecoderState& state, const Options& o, char separator, Reporter& repo
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    // A file size limit (ulimit -f) then fails the write that reaches it, which is reported
+    // like a full disk, instead of ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string error;
     auto options = nimbra::cli::ParseOptions(argc, argv, error);
     if (!options) return nimbra::cli::UsageError(error);
@@ -315,6 +320,7 @@ int main(int argc, char** argv) {
     }
     if (options->archive.passes) return nimbra::cli::RunArchivePasses(*options);
     if (options->archive.info) return nimbra::cli::RunArchiveInfo(*options);
+    if (options->archive.check) return nimbra::cli::RunArchiveCheck(*options);
     if (nimbra::cli::IsShareCommand(*options)) return nimbra::cli::RunShareCommand(*options);
     return nimbra::cli::Run(*options);
 }

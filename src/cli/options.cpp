@@ -51,6 +51,7 @@ const char* const kArchiveSection =
     "             [--log FILE] [--images DIR]\n"
     "  nimbra-cli --archive DB --info\n"
     "  nimbra-cli --archive DB --passes [--from TIME] [--to TIME] [--pass-gap MINUTES] [--json]\n"
+    "  nimbra-cli --archive DB --check\n"
     "  --archive DB   with FILEs: also add their frames to DB (created when missing);\n"
     "                 with --live: add each frame received to DB as it arrives;\n"
     "                 without FILE: load frames from DB and write the chosen outputs\n"
@@ -64,6 +65,8 @@ const char* const kArchiveSection =
     "  --passes       list DB's passes, newest first: start, end, frames per kind, sources;\n"
     "                 a pass ends where no frame came for longer than the pass gap\n"
     "  --pass-gap MINUTES  the pass gap (default 10)\n"
+    "  --check        check DB: SQLite's own check, every entry's layout and every frame's\n"
+    "                 hash; prints what is damaged; exit status 0 only when nothing is\n"
     "Copies of one reception: identical bytes received at most 60 s apart, or one of them\n"
     "without a time; identical WOD frames at any time.\n"
     "\n";
@@ -155,14 +158,17 @@ void AddArchiveOptions(CLI::App& app, Options& o) {
             throw CLI::ValidationError("--pass-gap", "needs a number of minutes above 0");
         a.passGapMs = static_cast<std::int64_t>(minutes * 60000);
     });
+    app.add_flag("--check", a.check);
 }
 
 // Which archive options go together; empty when they do.
 std::string ArchiveOptionsError(const Options& o) {
     const ArchiveOptions& a = o.archive;
     const bool range = a.fromMs || a.toMs || !a.name.empty();
-    if ((range || a.info) && a.path.empty())
-        return "--from, --to, --name and --info need --archive";
+    if ((range || a.info || a.check) && a.path.empty())
+        return "--from, --to, --name, --info and --check need --archive";
+    if (a.check && (a.info || !o.files.empty() || range || !o.live.empty()))
+        return "--check takes no FILE, no range, no --info and no --live";
     if (range && !a.passes && (!o.files.empty() || !o.live.empty()))
         return "--from, --to and --name load from the archive: no FILE, no --live";
     if (a.info && !a.passes && (!o.files.empty() || range || !o.live.empty()))

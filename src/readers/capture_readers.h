@@ -83,6 +83,7 @@ class TextCaptureReader {
     std::string partial_;
     std::int64_t lineNumber_ = 0;
     bool frameNotHex_ = false;  // a hex line of the frame being read was not hex
+    std::string received_;  // the frame's bytes as received, for the frame hook
 };
 
 // How often a load tells its progress: every this many bytes read, and at the end.

@@ -64,6 +64,7 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
     std::int64_t notHexCount = 0;
 
     std::size_t sinceProgress = 0;
+    std::string whole;
     for (std::size_t n = pieces.size(); n-- > 0;) {
         const std::string_view piece = pieces[n];
         if (hooks.onCsvLine) hooks.onCsvLine(static_cast<std::int64_t>(n));
@@ -94,10 +95,21 @@ void ReadSatnogsBytes(DecoderState& s, std::string_view text, const LoadHooks& h
             if (notHex.size() > NotHexLines::kKept) notHex.erase(notHex.begin());
         }
         s.FrameNotHex = bad.has_value();
-        if (!hooks.onFrame ||
-            hooks.onFrame(
-                {std::string_view(reinterpret_cast<const char*>(&s.FrameBuffer[1]), stored),
-                 timeMs, TimeSource::SatnogsLine})) {
+        std::string_view received(reinterpret_cast<const char*>(&s.FrameBuffer[1]), stored);
+        if (hooks.onFrame && static_cast<std::size_t>(length) > stored) {
+            // Longer than the buffer: the frame as received, for those who keep it.
+            whole.assign(received);
+            for (std::size_t i = stored + 1; i <= static_cast<std::size_t>(length); ++i) {
+                if (2 * i <= hex.size()) {
+                    whole.push_back(static_cast<char>(PairValue(hex[2 * i - 2], hex[2 * i - 1])));
+                } else if (2 * i - 2 < hex.size()) {
+                    const int hi = HexDigitValue(hex[2 * i - 2]);
+                    whole.push_back(static_cast<char>(hi >= 0 ? hi : 0));
+                }
+            }
+            received = whole;
+        }
+        if (!hooks.onFrame || hooks.onFrame({received, timeMs, TimeSource::SatnogsLine})) {
             LogLineWriter line(s, length, stored + 2);
             line.Group(0);  // the reader has no command byte: the log shows "00 00 " in its place
             line.Group(0);

@@ -121,15 +121,45 @@ void ReadHexLine(DecoderState& s, std::string_view line) {
     }
 }
 
-void EndFrame(DecoderState& s, const LoadHooks& hooks, bool notHex) {
+// The bytes of a hex line of any offset, into the frame as received (`received`): the
+// decoders read the lines of offsets below 0x100 only, a frame's keepers every line.
+void ReadReceivedLine(std::string_view line, std::string& received) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 8) return;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (HexDigitValue(line[i]) < 0) return;
+    auto at = static_cast<std::size_t>(ParseHex(std::string(line.substr(0, colon))));
+    if (at == 0) received.clear();
+    for (std::size_t i = colon + 1; i + 1 < line.size() && at < (std::size_t{1} << 24);) {
+        if (line[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const int hi = HexDigitValue(line[i]), lo = HexDigitValue(line[i + 1]);
+        if (hi < 0 || lo < 0) break;
+        if (received.size() <= at) received.resize(at + 1, '\0');
+        received[at++] = static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+}
+
+// A frame longer than the lines the decoders read (offsets below 0x100) is handed to the
+// frame hook as received.
+constexpr int kDecodedLines = 0x100;
+
+void EndFrame(DecoderState& s, const LoadHooks& hooks, std::string& received, bool notHex) {
     s.FrameNotHex = notHex;
     if (hooks.onFrame) {
         const auto proper =
             static_cast<std::size_t>(std::clamp(s.FrameLength, 0, kFrameBufferLast));
-        const ReceivedFrame frame{
-            std::string_view(reinterpret_cast<const char*>(&s.FrameBuffer[1]), proper),
-            s.FrameMillis, s.FrameTimeSource};
-        if (!hooks.onFrame(frame)) return;
+        std::string_view bytes(reinterpret_cast<const char*>(&s.FrameBuffer[1]), proper);
+        if (s.FrameLength > kDecodedLines) {
+            received.resize(static_cast<std::size_t>(s.FrameLength), '\0');
+            bytes = received;
+        }
+        const bool decode = hooks.onFrame({bytes, s.FrameMillis, s.FrameTimeSource});
+        received.clear();
+        if (!decode) return;
     }
     // The log shows FrameBuffer(0) to FrameBuffer(FrameLength): the 00 of the command byte's
     // place first. A length beyond the buffer logs what the buffer holds.
@@ -194,8 +224,9 @@ void TextCaptureReader::Line(std::string_view line) {
             frameNotHex_ = true;
         }
     }
+    if (hooks_.onFrame) ReadReceivedLine(line, received_);
     if (line.find(kEndMark) != std::string_view::npos) {
-        EndFrame(s, hooks_, frameNotHex_);
+        EndFrame(s, hooks_, received_, frameNotHex_);
         frameNotHex_ = false;
     }
 }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/archive.h"
+#include "archive/sqlite.h"
 #include "archive_support.h"
 #include "capture_generator.h"
 #include "readers/capture_readers.h"
@@ -27,10 +28,11 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun RunCli(const TempDir& dir, const std::string& args) {
+// `before`: shell commands run first in the same shell (a ulimit, say).
+CliRun RunCli(const TempDir& dir, const std::string& args, const std::string& before = "") {
     TempDir capture;
-    const std::string command = "cd '" + dir.path() + "' && '" NIMBRA_CLI "' " + args + " >'" +
-                                (capture / "out") + "' 2>'" + (capture / "err") + "'";
+    const std::string command = before + "cd '" + dir.path() + "' && '" NIMBRA_CLI "' " + args +
+                                " >'" + (capture / "out") + "' 2>'" + (capture / "err") + "'";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(capture / "out"),
             ReadFile(capture / "err")};
@@ -307,6 +309,49 @@ TEST_F(ArchiveCli, ALoadGoesOnWhenTheArchiveCannotBeUsed) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "station-a_beacon.csv"));
     EXPECT_EQ(ReadFile(dir_ / "notes.sqlite"), "not a database at all, just some text\n");
     EXPECT_EQ(RunCli(dir_, "--from '2024-01-01 00:00:00' station-a.csv").exitCode, 2);
+}
+
+TEST_F(ArchiveCli, AFileSizeLimitIsAFullDiskAndJsonSaysTheMessagesThemselves) {
+    WriteFile(dir_ / "big.kss", gen::GenerateCapture(CaptureKind::Kiss, 40'000, 11).bytes);
+    const CliRun run = RunCli(dir_, "--json --limits /nonexistent --archive db.sqlite big.kss",
+                              "ulimit -f 2000 && ");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("the file size limit is reached"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("db.sqlite: the file size limit is reached"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("/nonexistent: No such file or directory"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("see the messages above"), std::string::npos) << run.out;
+}
+
+TEST_F(ArchiveCli, CheckFindsAFlippedBitAndNoLoadDecodesIt) {
+    ASSERT_EQ(RunCli(dir_, "--archive db.sqlite station-a.csv").exitCode, 0);
+    CliRun run = RunCli(dir_, "--archive db.sqlite --check");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("SQLite's check: ok\nFrames checked: 200\nNothing is damaged.\n"),
+              std::string::npos)
+        << run.out;
+    {
+        sql::Database db(dir_ / "db.sqlite", SQLITE_OPEN_READWRITE);
+        sql::Statement read(db, "SELECT bytes FROM batches WHERE id = 1");
+        ASSERT_TRUE(read.Step());
+        std::string bytes(read.Blob(0));
+        read.Reset();
+        bytes[3] ^= 0x01;  // the first frame stored
+        sql::Statement write(db, "UPDATE batches SET bytes = ?1 WHERE id = 1");
+        write.BindBlob(1, bytes);
+        write.Step();
+    }
+    run = RunCli(dir_, "--archive db.sqlite --check");
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string when = FormatUnixMillis(static_cast<std::uint64_t>(frames_[0].ms));
+    EXPECT_NE(
+        run.out.find("Damaged: 1 damaged entry of the archive was skipped (received " + when + ")"),
+        std::string::npos)
+        << run.out;
+    run = RunCli(dir_, "--archive db.sqlite --csv --name range");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("1 damaged entry"), std::string::npos) << run.err;
 }
 
 TEST_F(ArchiveCli, AUsageErrorMakesNoArchive) {

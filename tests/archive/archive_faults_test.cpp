@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "archive/archive_feeder.h"
 #include "archive/live_archive.h"
 #include "archive/sqlite.h"
@@ -36,6 +38,17 @@ TEST(ArchiveFaults, FilesThatAreNotArchivesAreLeftAsTheyAre) {
              for (std::size_t i = 0; i < 100; ++i)
                  bytes[i] = static_cast<char>(0xA5);  // the header is gone
              WriteFile(p, bytes);
+         },
+         "not an SQLite database, or it is damaged"},
+        {"truncated",
+         [](const std::string& p) {
+             std::string error;
+             {
+                 auto a = Archive::Open(p, error);
+                 a->Add(At(FrameOf(38, 1), kDay), "s");
+             }
+             const std::string bytes = ReadFile(p);
+             WriteFile(p, bytes.substr(0, bytes.size() - 1));
          },
          "not an SQLite database, or it is damaged"},
         {"foreign",
@@ -180,6 +193,90 @@ TEST(ArchiveFaults, ReadOnlyArchiveStillLoadsRanges) {
     ::chmod(path.c_str(), 0644);
 }
 
+TEST(ArchiveFaults, AnArchiveWhereNothingCanBeWrittenIsStillRead) {
+    // A folder and a file nobody may write (as on a read-only mount): the shared-memory file
+    // beside the archive cannot be made either.
+    TempDir dir;
+    const std::string folder = dir / "ro", path = folder + "/a.sqlite";
+    std::string error;
+    {
+        auto a = Archive::Open(path, error);
+        ASSERT_TRUE(a) << error;
+        a->Add(At(FrameOf(38, 1), kDay), "s");
+        a->Add(At(FrameOf(38, 2), kDay + 90'000), "s");
+    }
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(folder.c_str(), 0555);
+    ::chmod(path.c_str(), 0444);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A superuser may write anywhere: the check runs as nobody.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        std::string why;
+        Archive::Options readOnly;
+        readOnly.readOnly = true;
+        for (const auto& options : {readOnly, Archive::Options{}}) {
+            auto a = Archive::Open(path, why, options);
+            if (!a) _exit(11);
+            std::size_t frames = 0;
+            if (!a->ForEachFrame({}, [&](const StoredFrame&) { ++frames; }) || frames != 2)
+                _exit(12);
+            if (a->Add(At(FrameOf(38, 3), kDay), "s") != AddOutcome::Failed ||
+                a->Error().find("read-only") == std::string::npos)
+                _exit(13);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ::chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+}
+
+TEST(ArchiveFaults, TwoLoadsCreatingOneArchiveBothLand) {
+    TempDir dir;
+    constexpr int kRounds = 10, kFrames = 50;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::string path = dir / ("a" + std::to_string(round) + ".sqlite");
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        pid_t children[2];
+        for (int c = 0; c < 2; ++c) {
+            children[c] = fork();
+            ASSERT_GE(children[c], 0);
+            if (children[c] == 0) {
+                close(go[1]);
+                char byte;
+                if (read(go[0], &byte, 1) != 0) _exit(10);  // all start when the pipe closes
+                std::string error;
+                auto a = Archive::Open(path, error);
+                if (!a) _exit(11);
+                for (int i = 0; i < kFrames; ++i)
+                    if (a->Add(At(FrameOf(38, c * 1000 + i), kDay + i * 1000), "s") !=
+                        AddOutcome::New)
+                        _exit(12);
+                _exit(a->Commit() ? 0 : 13);
+            }
+        }
+        close(go[0]);
+        close(go[1]);
+        for (pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        std::string error;
+        auto a = Archive::Open(path, error);
+        ASSERT_TRUE(a) << error;
+        EXPECT_EQ(AllFrames(*a).size(), std::size_t{2 * kFrames});
+    }
+}
+
 TEST(ArchiveFaults, KilledWhileAddingKeepsEveryCommittedBatch) {
     TempDir dir;
     const std::string path = dir / "a.sqlite";
@@ -236,6 +333,65 @@ TEST(ArchiveFaults, ReaderAndSecondWriterBesideAnOpenBatch) {
     EXPECT_EQ(window->Add(At(FrameOf(38, 3), kDay + 9000), "window"), AddOutcome::New);
     ASSERT_TRUE(window->Commit()) << window->Error();
     EXPECT_EQ(AllFrames(*writer).size(), 3u);
+}
+
+TEST(ArchiveFaults, ADamagedEntryIsNeverDecodedAndIsReportedWithItsTime) {
+    struct Case {
+        const char* name;
+        std::function<void(std::string& keys, std::string& bytes)> damage;
+        std::int64_t damaged;
+        std::size_t kept;
+        bool inKeys;  // found by the index, before any frame is read
+    } cases[] = {
+        {"a bit of the second frame flipped",
+         [](std::string&, std::string& bytes) { bytes[38 + 5] ^= 0x04; }, 1, 2, false},
+        {"the second key's offset changed",
+         [](std::string& keys, std::string&) { keys[32 + 16] = 7; }, 1, 2, true},
+        {"a batch of one key over and over",
+         [](std::string& keys, std::string&) {
+             const std::string first = keys.substr(0, 32);
+             keys.clear();
+             for (int i = 0; i < 4096; ++i)
+                 keys += first;
+         },
+         4095, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "a.sqlite";
+        std::string error;
+        {
+            auto a = Archive::Open(path, error);
+            ASSERT_TRUE(a) << error;
+            for (int i = 0; i < 3; ++i)
+                a->Add(At(FrameOf(38, i), kDay + i * 120'000), "s");
+        }
+        {
+            sql::Database db(path, SQLITE_OPEN_READWRITE);
+            sql::Statement read(db, "SELECT keys, bytes FROM batches WHERE id = 1");
+            ASSERT_TRUE(read.Step());
+            std::string keys(read.Blob(0)), bytes(read.Blob(1));
+            read.Reset();
+            c.damage(keys, bytes);
+            sql::Statement write(db, "UPDATE batches SET keys = ?1, bytes = ?2 WHERE id = 1");
+            write.BindBlob(1, keys).BindBlob(2, bytes);
+            write.Step();
+        }
+        auto a = Archive::Open(path, error);
+        ASSERT_TRUE(a) << error;
+        std::vector<StoredFrame> frames;
+        EXPECT_FALSE(a->ForEachFrame({}, [&](const StoredFrame& f) { frames.push_back(f); }));
+        EXPECT_EQ(frames.size(), c.kept);
+        for (const auto& f : frames)
+            EXPECT_EQ(f.bytes, FrameOf(38, static_cast<int>((*f.timeMs - kDay) / 120'000)));
+        EXPECT_NE(a->Error().find(std::to_string(c.damaged) + " damaged entr"), std::string::npos)
+            << a->Error();
+        EXPECT_NE(a->Error().find("(received 2023-11-14 22:1"), std::string::npos) << a->Error();
+        const auto info = a->Info();
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->damage.entries, c.inKeys ? c.damaged : 0);
+    }
 }
 
 }  // namespace

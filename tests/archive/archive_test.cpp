@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "archive/duplicate_rule.h"
+#include "archive/reception_merger.h"
 #include "archive/schema.h"
 #include "archive/sqlite.h"
 #include "archive_support.h"
@@ -281,7 +282,7 @@ TEST(Archive, SecondVersionArchiveGetsItsHashWords) {
     ASSERT_FALSE(words.empty());
     {
         sql::Database db(path, SQLITE_OPEN_READWRITE);
-        db.Exec("DROP TABLE batch_hashes; PRAGMA user_version = 2;");
+        db.Exec("DROP TABLE batch_hashes; DROP TABLE imports; PRAGMA user_version = 2;");
     }
     std::string error;
     auto a = Archive::Open(path, error);
@@ -341,6 +342,91 @@ TEST(Archive, IndexOfTheLoadsFramesOnlyFindsWhatTheWholeIndexFinds) {
         return outcomes + "\n" + Contents(*a);
     };
     EXPECT_EQ(addAll(part, true), addAll(whole, false));
+}
+
+// Copies that agree within the coarser time's resolution keep the finer time and its source;
+// others the earlier time.
+struct TimeCase {
+    const char* name;
+    std::int64_t firstMs;
+    TimeSource first;
+    std::int64_t secondMs;
+    TimeSource second;
+    std::int64_t keptMs;
+    TimeSource kept;
+};
+const TimeCase kTimeCases[] = {
+    {"SatNOGS second, then KISS ms in it", kDay, TimeSource::SatnogsLine, kDay + 347,
+     TimeSource::KissTimeFrame, kDay + 347, TimeSource::KissTimeFrame},
+    {"KISS ms, then SatNOGS second", kDay + 347, TimeSource::KissTimeFrame, kDay,
+     TimeSource::SatnogsLine, kDay + 347, TimeSource::KissTimeFrame},
+    {"text second, then arrival ms just before", kDay, TimeSource::TextTimeLine, kDay - 100,
+     TimeSource::LiveArrival, kDay - 100, TimeSource::LiveArrival},
+    {"apart by more than a second: the earlier", kDay + 2500, TimeSource::KissTimeFrame, kDay,
+     TimeSource::SatnogsLine, kDay, TimeSource::SatnogsLine},
+    {"both in ms: the earlier", kDay + 300, TimeSource::KissTimeFrame, kDay + 100,
+     TimeSource::LiveArrival, kDay + 100, TimeSource::LiveArrival},
+};
+
+TEST(Archive, TheFinerTimeIsKeptWhenCopiesAgree) {
+    TempDir dir;
+    for (const TimeCase& c : kTimeCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / (std::string(c.name) + ".sqlite");
+        std::string error;
+        auto a = Archive::Open(path, error);
+        ASSERT_TRUE(a) << error;
+        const std::string beacon = FrameOf(38, 7);
+        a->Add(At(beacon, c.firstMs, c.first), "one");
+        a->Add(At(beacon, c.secondMs, c.second), "two");
+        auto frames = AllFrames(*a);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].timeMs, c.keptMs);
+        EXPECT_EQ(frames[0].timeSource, c.kept);
+        a.reset();  // the same from the stored entries
+        a = Archive::Open(path, error);
+        frames = AllFrames(*a);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].timeMs, c.keptMs);
+
+        ReceptionMerger merger;
+        merger.Add(At(beacon, c.firstMs, c.first), "one");
+        merger.Add(At(beacon, c.secondMs, c.second), "two");
+        ASSERT_EQ(merger.Receptions().size(), 1u);
+        EXPECT_EQ(merger.Receptions()[0].timeMs, c.keptMs);
+        EXPECT_EQ(merger.Receptions()[0].timeSource, c.kept);
+    }
+}
+
+TEST(Archive, ManyCopiesOfOneReceptionEachCostTheSame) {
+    // One WOD frame heard 100,000 times, a minute apart, then the same again: each copy is
+    // found among the others through the copies' set, not by walking them.
+    TempDir dir;
+    std::string error;
+    auto a = Archive::Open(dir / "a.sqlite", error);
+    ASSERT_TRUE(a) << error;
+    const std::string wod = FrameOf(96, 5);
+    constexpr int kCopies = 100'000;
+    for (int round = 0; round < 2; ++round) {
+        AddCounts counts;
+        for (int i = 0; i < kCopies; ++i)
+            counts.Count(a->Add(At(wod, kDay + std::int64_t{i} * 61'000), "wod.kss"));
+        ASSERT_TRUE(a->Commit()) << a->Error();
+        EXPECT_EQ(counts.newFrames, round == 0 ? 1 : 0);
+        EXPECT_EQ(counts.knownFrames, round == 0 ? kCopies - 1 : kCopies);
+    }
+    a.reset();
+    a = Archive::Open(dir / "a.sqlite", error);
+    ASSERT_TRUE(a) << error;
+    EXPECT_EQ(a->Add(At(wod, kDay + 61'000), "wod.kss"), AddOutcome::Known);
+    EXPECT_EQ(a->Add(At(wod, kDay + 1), "other.kss"), AddOutcome::Known);
+    ASSERT_TRUE(a->Commit());
+    const auto info = a->Info();
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->sources.size(), 2u);
+    EXPECT_EQ(info->sources[1].source, "wod.kss");
+    EXPECT_EQ(info->sources[1].copies, kCopies);  // no copy twice
+    EXPECT_EQ(AllFrames(*a).size(), 1u);
 }
 
 }  // namespace

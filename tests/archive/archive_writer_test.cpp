@@ -160,18 +160,20 @@ TEST(Archive, TheLogIsCopiedIntoTheFileWhileFramesAreAddedAndStaysBounded) {
     auto a = Archive::Open(path, error, options);
     ASSERT_TRUE(a) << error;
     // Some 30 MiB of frames in commits of 2 MiB: the log is copied as they come, and never
-    // grows far past its limit however far the copies lag behind.
+    // grows past its limit however far the copies lag behind.
     constexpr int kFrames = 150'000;
     std::uintmax_t largestLog = 0;
     for (int i = 0; i < kFrames; ++i) {
         ASSERT_EQ(a->Add(At(FrameOf(200, i), kDay + i * 1000LL), "station-a.kss"), AddOutcome::New);
         if (i % 10'000 == 9'999) {
             ASSERT_TRUE(a->Commit()) << a->Error();
+        }
+        if (i % 100 == 99) {
             std::error_code ec;
             largestLog = std::max(largestLog, std::filesystem::file_size(path + "-wal", ec));
         }
     }
-    EXPECT_LE(largestLog, std::uintmax_t{12} << 20);
+    EXPECT_LE(largestLog, std::uintmax_t{8} << 20);
     // The copies happen on a thread of their own: the file has grown while the archive is open.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::filesystem::file_size(path) < (std::uintmax_t{16} << 20) &&
@@ -188,6 +190,75 @@ TEST(Archive, TheLogIsCopiedIntoTheFileWhileFramesAreAddedAndStaysBounded) {
     a = Archive::Open(path, error);
     ASSERT_TRUE(a) << error;
     EXPECT_EQ(AllFrames(*a).size(), std::size_t{kFrames});
+}
+
+TEST(ArchiveFeeder, FramesLongerThanTheFrameBufferAreKeptAsReceived) {
+    TempDir dir;
+    const std::string frame = FrameOf(600, 9);
+    std::string text = "pdu_length = 600\ncontents = \n", hex;
+    for (std::size_t off = 0; off < frame.size(); off += 16) {
+        char offset[24];
+        std::snprintf(offset, sizeof offset, "%04zx: ", off);
+        text += offset;
+        for (std::size_t k = off; k < std::min(frame.size(), off + 16); ++k) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, "%02x ", static_cast<unsigned char>(frame[k]));
+            text += byte;
+            hex += std::string(byte, 2);
+        }
+        text += "\n";
+    }
+    text += "***********************************\n";
+    WriteFile(dir / "pass.txt", text);
+    WriteFile(dir / "pass.csv", "2023-11-14 22:13:20|" + hex + "\r\n");
+    for (const auto& [kind, name] :
+         {std::pair{CaptureKind::Text, "pass.txt"}, std::pair{CaptureKind::Satnogs, "pass.csv"}}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir / (std::string(name) + ".sqlite");
+        ArchiveFeeder feeder(path, {}, {{kind, dir / name}});
+        ASSERT_TRUE(feeder.Finish()) << feeder.Error();
+        std::string error;
+        auto a = Archive::Open(path, error);
+        ASSERT_TRUE(a) << error;
+        const auto frames = AllFrames(*a);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].bytes, frame);
+    }
+}
+
+TEST(ArchiveFeeder, AnImportCutOffIsCompletedByTheNextAndSaysSo) {
+    TempDir dir;
+    const auto pass = gen::GenerateCapture(CaptureKind::Kiss, 1000, 21);
+    WriteFile(dir / "pass.kss", pass.bytes);
+    const std::string path = dir / "a.sqlite";
+    {
+        // An import killed half-way: its first frames committed, its mark left behind.
+        std::string error;
+        auto a = Archive::Open(path, error);
+        ASSERT_TRUE(a) << error;
+        EXPECT_FALSE(a->BeginImport(dir / "pass.kss"));
+        int n = 0;
+        DecoderState load;
+        DiscardingSink sink;
+        load.Sink = &sink;
+        LoadHooks hooks;
+        hooks.onFrame = [&](const ReceivedFrame& frame) {
+            if (n++ < 500) a->Add(frame, dir / "pass.kss");
+            return false;
+        };
+        StreamCaptureFile(load, CaptureKind::Kiss, dir / "pass.kss", hooks);
+        ASSERT_TRUE(a->Commit()) << a->Error();
+    }
+    for (int round = 0; round < 2; ++round) {
+        ArchiveFeeder feeder(path, {}, {{CaptureKind::Kiss, dir / "pass.kss"}});
+        ASSERT_TRUE(feeder.Finish()) << feeder.Error();
+        if (round == 0)
+            EXPECT_GT(feeder.NewFrames(), 0);
+        else
+            EXPECT_EQ(feeder.NewFrames(), 0);
+        EXPECT_EQ(feeder.Completed(), round == 0 ? std::vector<std::string>{dir / "pass.kss"}
+                                                 : std::vector<std::string>{});
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // frames closely enough that another reader (or a restart) sees them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "archive/live_archive.h"
 #include "archive_support.h"
 #include "readers/kiss_codec.h"
@@ -89,6 +91,25 @@ TEST(LiveArchive, AReadOnlyArchiveFailsOnceAndTheSessionGoesOn) {
     EXPECT_NE(live.Error().find("read-only"), std::string::npos) << live.Error();
     EXPECT_FALSE(live.Add({beacon, {}, kDay}));
     EXPECT_FALSE(live.Finish());
+}
+
+TEST(LiveArchive, TheEndOfASessionLeavesNoLogBehind) {
+    // The window keeps the archive open after a session: its log is copied and emptied then.
+    TempDir dir;
+    std::string error;
+    auto archive = Archive::Open(dir / "a.sqlite", error);
+    ASSERT_TRUE(archive) << error;
+    std::int64_t now = kDay;
+    LiveArchive live(*archive, "127.0.0.1:8100", [&] { return now; });
+    for (int i = 0; i < 60; ++i) {
+        const std::string frame = '\0' + FrameOf(38, i);
+        EXPECT_TRUE(live.Add({frame, {}, now}));
+        now += 1000;
+    }
+    EXPECT_TRUE(live.Finish());
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(dir / "a.sqlite-wal", ec), 0u);
+    EXPECT_EQ(AllFrames(*archive).size(), 60u);
 }
 
 }  // namespace
