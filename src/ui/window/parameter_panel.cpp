@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStringList>
 
 #include "telemetry/number_format.h"
 #include "ui/window/look.h"
@@ -48,6 +49,13 @@ void ParameterPanel::ShowRecord(const DecoderState& state, std::int64_t v) {
                  record && limits_ ? limits_->Classify(i, record->Value[i]).band : Band::InLimits);
     }
     c_.Label3->setText(wod ? ToQ(wod->Time.View()) : QString());
+    // The tooltip says where the shown records' times came from.
+    QStringList origins;
+    if (wod) origins << "WOD record: " + QString::fromLatin1(RecordTimeOrigin(true, wod->TimeFrom));
+    if (beacon)
+        origins << "Beacon record: " + ToQ(beacon->Time.View()) + ", " +
+                       QString::fromLatin1(RecordTimeOrigin(false, beacon->TimeFrom));
+    c_.Label3->setToolTip(origins.join('\n'));
 }
 
 void ParameterPanel::Highlight(int index) {
