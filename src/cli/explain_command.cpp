@@ -20,12 +20,13 @@ std::string RangeText(const ByteRange& r) {
 }
 
 void WriteRecord(const char* title, std::int64_t record, const std::string& time,
-                 std::span<const std::uint8_t> frame, std::ostream& out) {
+                 const char* timeOrigin, std::span<const std::uint8_t> frame, std::ostream& out) {
     out << title << " record " << record;
     if (!time.empty()) out << ", " << time;
     out << ", frame of " << frame.size() << " bytes:\n";
     for (const auto& row : HexRows(frame))
         out << "  " << row << "\n";
+    out << "  " << timeOrigin << "\n";
     out << "  " << Padded("#", 4) << Padded("field", 24) << Padded("bytes", 7)
         << Padded("hex", 13) << Padded("raw", 12) << Padded("value", 20) << "conversion\n";
     for (const FieldExplanation& e : ExplainFrame(frame)) {
@@ -42,7 +43,10 @@ void RecordFrames::Frame(FrameKind kind, std::int64_t number,
                          std::span<const std::uint8_t> bytes) {
     if (number != record_) return;
     kept_.Frame(kind, number, bytes);
-    if (kind == FrameKind::Beacon) beaconTime_ = state_.FrameTime;
+    if (kind == FrameKind::Beacon) {
+        beaconTime_ = state_.FrameTime;
+        beaconTimeSource_ = state_.FrameTimeSource;
+    }
 }
 
 bool WriteExplanation(const DecoderState& state, const RecordFrames& frames, std::ostream& out,
@@ -55,13 +59,16 @@ bool WriteExplanation(const DecoderState& state, const RecordFrames& frames, std
         return false;
     }
     if (n <= beacons) {
-        WriteRecord("Beacon", n, frames.BeaconTime(), frames.Find(FrameKind::Beacon), out);
+        WriteRecord("Beacon", n, frames.BeaconTime(),
+                    RecordTimeOrigin(false, frames.BeaconTimeSource()),
+                    frames.Find(FrameKind::Beacon), out);
     } else {
         out << "Beacon record " << n << ": none, the load has " << beacons << "\n";
     }
     if (n <= wods) {
         const auto frame = frames.Find(FrameKind::Wod);
-        WriteRecord("WOD", n, ExplainWodTime(frame).valueText, frame, out);
+        WriteRecord("WOD", n, ExplainWodTime(frame).valueText, RecordTimeOrigin(true, {}), frame,
+                    out);
     } else {
         out << "WOD record " << n << ": none, the load has " << wods << "\n";
     }

@@ -23,17 +23,19 @@ class RecordFrames final : public FrameObserver {
     std::int64_t Record() const { return record_; }
     std::span<const std::uint8_t> Find(FrameKind kind) const { return kept_.Find(kind, record_); }
     const std::string& BeaconTime() const { return beaconTime_; }
+    TimeSource BeaconTimeSource() const { return beaconTimeSource_; }
 
   private:
     const DecoderState& state_;
     std::int64_t record_;
     KeptFrames kept_;
     std::string beaconTime_;
+    TimeSource beaconTimeSource_ = TimeSource::None;
 };
 
-// Writes the frame of each group's record in hex and one line per field: its bytes, raw integer,
-// conversion and value. A group without that record gets a note; false (and a message on `err`)
-// when neither group has it.
+// Writes the frame of each group's record in hex, where its time came from, and one line per
+// field: its bytes, raw integer, conversion and value. A group without that record gets a note;
+// false (and a message on `err`) when neither group has it.
 bool WriteExplanation(const DecoderState& state, const RecordFrames& frames, std::ostream& out,
                       std::ostream& err);
 

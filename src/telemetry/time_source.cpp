@@ -19,4 +19,21 @@ const char* TimeSourceText(TimeSource source) {
     return "none";
 }
 
+const char* RecordTimeOrigin(bool wod, TimeSource source) {
+    if (wod) return "time from the satellite's own clock (WOD)";
+    switch (source) {
+        case TimeSource::KissTimeFrame:
+            return "time from a KISS time frame";
+        case TimeSource::TextTimeLine:
+            return "time from a gr-satellites time line";
+        case TimeSource::SatnogsLine:
+            return "time from a SatNOGS line (whole seconds)";
+        case TimeSource::LiveArrival:
+            return "time of arrival of the live frame";
+        case TimeSource::None:
+            break;
+    }
+    return "no reception time";
+}
+
 }  // namespace nimbra

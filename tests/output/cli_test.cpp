@@ -448,6 +448,10 @@ TEST(Cli, ExplainShowsTheBytesBehindEachValueOfOneRecordPosition) {
                              "\n  34  Battery Volt (V)        30-31  23 E1        9185        "
                              "9.185 V             0x23E1 = 9185, / 1000 = 9.185 V\n")) << one.out;
     EXPECT_TRUE(Has(one.out, "\n  -   Satellite time          4-7    ")) << one.out;
+    // Where each record's time came from, after its frame.
+    EXPECT_TRUE(Has(one.out, "\n  time from a gr-satellites time line\n  #   field")) << one.out;
+    EXPECT_TRUE(Has(one.out, "\n  time from the satellite's own clock (WOD)\n  #   field"))
+        << one.out;
 
     const CliRun four = RunCli(dir, "--explain 4 --images . pass.txt");
     EXPECT_EQ(four.exitCode, 0) << four.err;

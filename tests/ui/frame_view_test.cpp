@@ -81,6 +81,14 @@ class FrameViewTest : public QObject {
                                    : QStringLiteral("0xDB = 219, - 100 = 119 \u00B0C")));
         if (selected == 34)
             QVERIFY(t.Find<QLabel>("FrameTime")->text().contains("= 2020-09-13 12:26:33"));
+        // Where the record's time came from, here and in the time label's tooltip.
+        if (!image) {
+            const QString origin = selected == 34
+                                       ? QStringLiteral("time from the satellite's own clock (WOD)")
+                                       : QStringLiteral("time from a gr-satellites time line");
+            QVERIFY(t.Find<QLabel>("FrameTime")->text().endsWith(origin));
+            QVERIFY(t.Find<QLabel>("Label3")->toolTip().contains(origin));
+        }
     }
 
     void followsSelectionAndPositionOnItsOwnTab() {

@@ -160,11 +160,17 @@ void FrameView::Show(int selected, std::int64_t position) {
         if (kind == FrameKind::Wod) {
             const FieldExplanation time = ExplainWodTime(frame);
             Mark(time.bytes, kTimeColour, marks);
-            time_->setText(QStringLiteral("%1 (%2: %3)\n%4")
+            time_->setText(QStringLiteral("%1 (%2: %3)\n%4\n%5")
                                .arg(ToQ(time.name), RangeText(time.bytes), ToQ(time.byteText),
-                                    ToQ(time.conversion)));
+                                    ToQ(time.conversion),
+                                    QString::fromLatin1(RecordTimeOrigin(true, {}))));
         } else {
-            time_->clear();
+            const TelemetryRecord* record = state_.ValidRecord(Group::Beacon, position);
+            time_->setText(
+                record ? QStringLiteral("Reception time %1\n%2")
+                             .arg(ToQ(record->Time.View()),
+                                  QString::fromLatin1(RecordTimeOrigin(false, record->TimeFrom)))
+                       : QString());
         }
     }
     Mark(field.bytes, kFieldColour, marks);

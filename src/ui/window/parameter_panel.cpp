@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStringList>
 
 #include "telemetry/number_format.h"
 #include "ui/window/look.h"
@@ -61,6 +62,19 @@ void ParameterPanel::ShowTime() {
     const TelemetryRecord* r =
         shownState_ ? shownState_->ValidRecord(timeGroup_, shownPosition_) : nullptr;
     c_.Label3->setText(r ? ToQ(r->Time.View()) : QString());
+    // The tooltip says where the shown records' times came from.
+    const TelemetryRecord* wod =
+        shownState_ ? shownState_->ValidRecord(Group::Wod, shownPosition_) : nullptr;
+    const TelemetryRecord* beacon =
+        shownState_ ? shownState_->ValidRecord(Group::Beacon, shownPosition_) : nullptr;
+    QStringList origins;
+    if (wod)
+        origins << "WOD record: " + ToQ(wod->Time.View()) + ", " +
+                       QString::fromLatin1(RecordTimeOrigin(true, wod->TimeFrom));
+    if (beacon)
+        origins << "Beacon record: " + ToQ(beacon->Time.View()) + ", " +
+                       QString::fromLatin1(RecordTimeOrigin(false, beacon->TimeFrom));
+    c_.Label3->setToolTip(origins.join('\n'));
 }
 
 void ParameterPanel::Highlight(int index) {
