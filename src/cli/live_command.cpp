@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli/live_watch_command.h"
 #include "live/live_session.h"
 #include "live/tcp_client.h"
 
@@ -50,9 +51,11 @@ int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool
 
     archive.StartLive(name);
     LiveSession session(state);
+    LiveWatchCommand watch(o, state);
     std::string lines;  // the lines of one chunk of bytes, written and flushed together
     session.onFrame = [&](const KissFrame& frame) {
         AppendFrameLine(lines, state, frame);
+        lines += watch.TakeText();  // the key values, and LIMIT lines at once
         lines += '\n';
         archive.LiveFrame(frame);
     };
@@ -69,6 +72,7 @@ int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool
     state.BeginSource(name);  // the records' source, as the archive names it
 
     named(recording);
+    watch.Attach();
 
     g_stopSignal = 0;
     CatchStopSignals();
