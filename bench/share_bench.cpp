@@ -44,7 +44,7 @@ std::vector<share::OutboxFrame> Frames(long n) {
     for (long i = 0; i < n; ++i) {
         const std::string bytes = FrameBytes(i);
         const std::int64_t t = 1'797'109'445'000 + 1000 * i;
-        frames.push_back({r.station.Name(), bytes, t, share::SidsBody(r, bytes, t)});
+        frames.push_back({r.station.Name(), r.norad, bytes, t});
     }
     return frames;
 }
@@ -108,10 +108,10 @@ int main(int argc, char** argv) {
     service.WaitUntilSent(Clock::now() + std::chrono::minutes(10));
     const double sendSeconds = Since(start);
     service.Stop();
-    std::printf("sending %ld frames to a loopback server %8.3f s  (%.0f frames/s, %d "
-                "connection(s))\n",
-                send, sendSeconds, static_cast<double>(service.Sent()) / sendSeconds,
-                server.Connections());
+    std::printf(
+        "sending %ld frames to a loopback server %8.3f s  (%.0f frames/s, %d "
+        "connection(s))\n",
+        send, sendSeconds, static_cast<double>(service.Sent()) / sendSeconds, server.Connections());
 
     // A fetch of 40 pages of 25 frames from a loopback copy of the DB API.
     test::HttpTestServer* self = nullptr;
@@ -142,11 +142,12 @@ int main(int argc, char** argv) {
         start = Clock::now();
         const auto result = share::FetchSatnogs(*archive, *outbox, http, o);
         const double seconds = Since(start);
-        std::printf("fetch of %lld pages (%lld frames)       %8.3f s  (%.2f ms a page, with "
-                    "the HTTP round trip)\n",
-                    static_cast<long long>(result.progress.pages),
-                    static_cast<long long>(result.progress.frames), seconds,
-                    1000 * seconds / static_cast<double>(result.progress.pages));
+        std::printf(
+            "fetch of %lld pages (%lld frames)       %8.3f s  (%.2f ms a page, with "
+            "the HTTP round trip)\n",
+            static_cast<long long>(result.progress.pages),
+            static_cast<long long>(result.progress.frames), seconds,
+            1000 * seconds / static_cast<double>(result.progress.pages));
     }
     outbox.reset();
     std::filesystem::remove_all(dir);
