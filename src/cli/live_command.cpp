@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli/live_watch_command.h"
 #include "live/live_session.h"
 #include "live/tcp_client.h"
 
@@ -55,10 +56,14 @@ int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool
 
     archive.StartLive(name);
     LiveSession session(state);
+    LiveWatchCommand watch(o, state);
     std::string lines;  // the lines of one chunk of bytes, written and flushed together
     session.onFrame = [&](const KissFrame& frame) {
+        // The key values and LIMIT lines come with the frame's line; --quiet prints neither.
+        std::string watched = watch.TakeText();
         if (frameLines) {
             AppendFrameLine(lines, state, frame);
+            lines += watched;
             lines += '\n';
         }
         archive.LiveFrame(frame);
@@ -79,6 +84,7 @@ int RunLive(const Options& o, DecoderState& state, ArchiveCommand& archive, bool
     state.BeginSource(name);  // the records' source, as the archive names it
 
     named(recording);
+    watch.Attach();
 
     g_stopSignal = 0;
     CatchStopSignals();

@@ -74,7 +74,12 @@ const char* const kLimitsSection =
     "  --limits FILE  check every record against the limits in FILE; one line per value\n"
     "                 outside them, WOD records first, then beacon records:\n"
     "                 LIMIT;group;record;time;parameter;caption;value;band;side;limit\n"
-    "                 bad lines of FILE are reported on standard error and ignored\n";
+    "                 bad lines of FILE are reported on standard error and ignored;\n"
+    "                 with --live each record is checked as it arrives: a LIMIT line as soon\n"
+    "                 as a value turns amber or red\n"
+    "  --on-alert COMMAND  with --live and --limits: run COMMAND (no shell; split at blanks)\n"
+    "                 once for each value that enters red, its fields in NIMBRA_ALERT_GROUP,\n"
+    "                 _RECORD, _TIME, _PARAMETER, _CAPTION, _VALUE, _BAND, _SIDE, _LIMIT, _LINE\n";
 
 const char* const kExplainSection =
     "  --explain RECORD\n"
@@ -183,6 +188,7 @@ std::string ArchiveOptionsError(const Options& o) {
 
 void AddLimitsOptions(CLI::App& app, Options& o) {
     app.add_option("--limits", o.limitsFile);
+    app.add_option("--on-alert", o.onAlert);
 }
 
 void AddPicturesOptions(CLI::App& app, Options& o) {
@@ -255,6 +261,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             error = "an empty file name was given";
             return std::nullopt;
         }
+    if (!o.onAlert.empty() && (o.live.empty() || o.limitsFile.empty())) {
+        error = "--on-alert needs --live and --limits";
+        return std::nullopt;
+    }
     if (!o.live.empty() && !o.files.empty()) {
         error = "--live takes no capture file";
         return std::nullopt;

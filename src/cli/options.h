@@ -29,6 +29,7 @@ struct Options {
     ArchiveOptions archive;
     // Checking the load against limits
     std::string limitsFile;  // empty: no check
+    std::string onAlert;     // --on-alert COMMAND (live): run for each value entering red
 
     // Assembled pictures
     std::string picturesDir;  // empty: none written

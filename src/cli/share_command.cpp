@@ -376,8 +376,7 @@ bool ShareCommand::Open() {
 share::OutboxFrame ShareCommand::Frame(const ReceivedFrame& frame) const {
     // A frame without a reception time is reported at the time it is queued.
     const std::int64_t t = frame.timeMs.value_or(UtcMillisNow());
-    return {reporter_.station.Name(), std::string(frame.bytes), t,
-            share::SidsBody(reporter_, frame.bytes, t)};
+    return {reporter_.station.Name(), reporter_.norad, std::string(frame.bytes), t};
 }
 
 LoadHooks ShareCommand::Wrap(LoadHooks hooks) {

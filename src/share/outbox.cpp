@@ -5,14 +5,32 @@
 
 #include "archive/archive.h"
 #include "archive/sqlite.h"
+#include "share/sids.h"
 
 namespace nimbra::share {
 namespace {
 
-enum State : std::int64_t { kWaiting = 0, kSent = 1, kRejected = 2 };
-
 std::string Table(std::int64_t target) {
     return "share_frames_" + std::to_string(target);
+}
+
+// A frame's identity in a target's queue: a 64-bit FNV-1a hash of its station, time and bytes.
+// An index of one integer per row keeps queuing cheap, where an index of the bytes would not.
+std::int64_t FrameKey(const OutboxFrame& f) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    auto mix = [&h](std::string_view bytes) {
+        for (const char c : bytes) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 0x100000001b3ULL;
+        }
+    };
+    mix(f.station);
+    char time[9] = {};
+    for (int i = 0; i < 8; ++i)
+        time[i] = static_cast<char>((static_cast<std::uint64_t>(f.timeMs) >> (8 * i)) & 0xFF);
+    mix(std::string_view(time, 9));
+    mix(f.bytes);
+    return static_cast<std::int64_t>(h);
 }
 
 }  // namespace
@@ -20,34 +38,37 @@ std::string Table(std::int64_t target) {
 struct Outbox::TargetStatements {
     TargetStatements(sql::Database& db, std::int64_t target) {
         const std::string t = Table(target);
-        db.Exec(("CREATE TABLE IF NOT EXISTS " + t +
-                 " (seq INTEGER PRIMARY KEY, station TEXT NOT NULL, time_ms INTEGER NOT NULL,"
-                 " frame BLOB NOT NULL, body TEXT NOT NULL, state INTEGER NOT NULL DEFAULT 0,"
-                 " status INTEGER, answer TEXT);"
-                 "CREATE UNIQUE INDEX IF NOT EXISTS " +
-                 t + "_frame ON " + t +
-                 " (station, time_ms, frame);"
-                 "CREATE INDEX IF NOT EXISTS " +
-                 t + "_waiting ON " + t + " (seq) WHERE state = 0;")
-                    .c_str());
-        insert = std::make_unique<sql::Statement>(
-            db,
-            ("INSERT OR IGNORE INTO " + t + " (station, time_ms, frame, body) VALUES (?, ?, ?, ?)")
-                .c_str());
-        waiting = std::make_unique<sql::Statement>(
-            db, ("SELECT seq, body FROM " + t + " WHERE state = 0 ORDER BY seq LIMIT ?").c_str());
-        sent = std::make_unique<sql::Statement>(
-            db, ("UPDATE " + t + " SET state = 1 WHERE seq = ?").c_str());
-        rejected = std::make_unique<sql::Statement>(
-            db, ("UPDATE " + t + " SET state = 2, status = ?, answer = ? WHERE seq = ?").c_str());
-        countWaiting = std::make_unique<sql::Statement>(
-            db, ("SELECT count(*) FROM " + t + " WHERE state = 0").c_str());
-        countAll = std::make_unique<sql::Statement>(
-            db, ("SELECT count(*), coalesce(sum(state = 2), 0) FROM " + t).c_str());
-        rejections =
-            std::make_unique<sql::Statement>(db, ("SELECT seq, time_ms, status, answer FROM " + t +
-                                                  " WHERE state = 2 ORDER BY seq DESC LIMIT ?")
-                                                     .c_str());
+        const std::string create =
+            "CREATE TABLE IF NOT EXISTS " + t +
+            " (seq INTEGER PRIMARY KEY, key INTEGER NOT NULL, station TEXT NOT NULL,"
+            " norad INTEGER NOT NULL, time_ms INTEGER NOT NULL, frame BLOB NOT NULL,"
+            " state INTEGER NOT NULL DEFAULT 0, status INTEGER, answer TEXT);"
+            "CREATE UNIQUE INDEX IF NOT EXISTS " +
+            t + "_key ON " + t +
+            " (key);"
+            "CREATE INDEX IF NOT EXISTS " +
+            t + "_waiting ON " + t +
+            " (seq) WHERE state = 0;"
+            "CREATE INDEX IF NOT EXISTS " +
+            t + "_rejected ON " + t + " (seq) WHERE state = 2;";
+        db.Exec(create.c_str());
+        auto statement = [&db](const std::string& sql) {
+            return std::make_unique<sql::Statement>(db, sql.c_str());
+        };
+        insert = statement("INSERT OR IGNORE INTO " + t +
+                           " (key, station, norad, time_ms, frame) VALUES (?, ?, ?, ?, ?)");
+        waiting = statement("SELECT seq, station, norad, time_ms, frame FROM " + t +
+                            " WHERE state = 0 ORDER BY seq LIMIT ?");
+        sent = statement("UPDATE " + t + " SET state = 1 WHERE seq = ?");
+        rejected =
+            statement("UPDATE " + t + " SET state = 2, status = ?, answer = ? WHERE seq = ?");
+        countWaiting = statement("SELECT count(*) FROM " + t + " WHERE state = 0");
+        // Rows are never deleted and a frame queued again takes no number: the highest number
+        // is the count of rows, read without a scan.
+        countAll = statement("SELECT coalesce(max(seq), 0), (SELECT count(*) FROM " + t +
+                             " WHERE state = 2) FROM " + t);
+        rejections = statement("SELECT seq, time_ms, status, answer FROM " + t +
+                               " WHERE state = 2 ORDER BY seq DESC LIMIT ?");
     }
     std::unique_ptr<sql::Statement> insert, waiting, sent, rejected, countWaiting, countAll,
         rejections;
@@ -139,7 +160,8 @@ std::int64_t Outbox::Queue(const std::vector<std::int64_t>& targets,
     for (const std::int64_t target : targets) {
         sql::Statement& insert = *StatementsOf(target).insert;
         for (const auto& f : frames) {
-            insert.Bind(1, f.station).Bind(2, f.timeMs).BindBlob(3, f.bytes).Bind(4, f.body);
+            insert.Bind(1, FrameKey(f)).Bind(2, f.station).Bind(3, f.norad).Bind(4, f.timeMs);
+            insert.BindBlob(5, f.bytes);
             insert.Step();
             insert.Reset();
             added += sqlite3_changes(db_->handle());
@@ -153,8 +175,20 @@ std::vector<WaitingFrame> Outbox::Waiting(std::int64_t target, std::size_t count
     sql::Statement& st = *StatementsOf(target).waiting;
     st.Bind(1, static_cast<std::int64_t>(count));
     std::vector<WaitingFrame> frames;
-    while (st.Step())
-        frames.push_back({st.Int(0), std::string(st.Text(1))});
+    std::string lastStation;
+    Reporter reporter;
+    reporter.version = ProgramVersion();
+    while (st.Step()) {
+        const std::string_view name = st.Text(1);
+        if (frames.empty() || name != lastStation) {
+            lastStation = std::string(name);
+            const auto parsed = station::ParseStation(name);
+            reporter.station = parsed.station ? station::Completed(*parsed.station)
+                                              : station::Station{lastStation, {}, {}};
+        }
+        reporter.norad = st.Int(2);
+        frames.push_back({st.Int(0), SidsBody(reporter, st.Blob(4), st.Int(3))});
+    }
     st.Reset();
     return frames;
 }

@@ -20,18 +20,19 @@ class Statement;
 
 namespace share {
 
-// A frame to share, as a target is sent it.
+// A frame to share. The SiDS report (sids.h) is written from it when it is sent: the station's
+// callsign and its locator's position, the NORAD number, the program's version.
 struct OutboxFrame {
     std::string station;  // the receiving station's name, "CALL-LOCATOR"
-    std::string bytes;    // the frame proper
+    std::int64_t norad = 0;
+    std::string bytes;  // the frame proper
     std::int64_t timeMs = 0;
-    std::string body;  // the SiDS POST body (sids.h)
 };
 
 // A waiting frame as read back for sending.
 struct WaitingFrame {
     std::int64_t seq = 0;  // its place in the target's queue: oldest first
-    std::string body;
+    std::string body;      // the SiDS POST body
 };
 
 struct Rejection {

@@ -132,7 +132,7 @@ TEST(LiveCli, OnceDecodesRecordsAndWritesTheOutputs) {
     EXPECT_EQ(Lines(out, " beacon "), static_cast<std::size_t>(beacons));
     EXPECT_EQ(Lines(out, " wod "), static_cast<std::size_t>(wods));
     EXPECT_EQ(Lines(out, " image chunk "), static_cast<std::size_t>(file.ImageFrameCount));
-    const std::string first = file.Records(Group::Beacon).Find(1)->Time.Str() + " beacon 1\n";
+    const std::string first = file.Records(Group::Beacon).Find(1)->Time.Str() + " beacon 1 Batt Voltage ";
     EXPECT_NE(out.find(first), std::string::npos) << out;
     EXPECT_NE(out.find("Beacons: " + std::to_string(beacons) + "\n"), std::string::npos);
     EXPECT_NE(err.find("connecting to " + server.Address()), std::string::npos);

@@ -110,7 +110,7 @@ class OutboxTest : public ::testing::Test {
         for (int i = first; i < first + n; ++i) {
             const std::string bytes = "frame " + std::to_string(i);
             const std::int64_t t = 1'797'109'445'000 + 1000 * i;
-            frames.push_back({"DL1ABC-JN49fr", bytes, t, SidsBody(TestReporter(), bytes, t)});
+            frames.push_back({"DL1ABC-JN49fr", 99999, bytes, t});
         }
         return frames;
     }

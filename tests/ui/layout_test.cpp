@@ -159,7 +159,8 @@ class LayoutTest : public QObject {
         QCOMPARE(Captions(t.Find<QMenu>("MnuFile")->actions()),
                  QStringList({"Open Kiss File", "Open Textfile (gr-satellites)", "Open SatNOGS CSV",
                               QString::fromUtf8("Connect to KISS Server…"), "Disconnect",
-                              "Open Archive…", "", "Keep Frames in the Archive",
+                              "Open Archive…", "Share Frames…", "Fetch from SatNOGS DB…",
+                              "Export Frames…", "", "Keep Frames in the Archive",
                               "Merge Duplicate Frames", "", "Exit"}));
         QCOMPARE(Captions(t.Find<QMenu>("MnuSettings")->actions()),
                  QStringList({"Write CSV File", "Write TLM File"}));

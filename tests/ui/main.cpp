@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
         {"live", MakeLiveViewTest},
         {"frame_view", MakeFrameViewTest},
         {"settings_file", MakeSettingsFileTest},
+        {"share_menu", MakeShareMenuTest},
     };
     const auto suite = argc > 1 ? suites.find(argv[1]) : suites.end();
     if (suite == suites.end()) {

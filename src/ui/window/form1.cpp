@@ -19,6 +19,7 @@
 
 #include "output/exports.h"
 #include "ui/window/archive_menu.h"
+#include "ui/window/share_menu.h"
 #include "ui/window/chart_wiring.h"
 #include "ui/window/configuration.h"
 #include "ui/window/connect_dialog.h"
@@ -83,6 +84,15 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     remembered_ = std::make_unique<Remembered>();
     archive_ = std::make_unique<ArchiveMenu>(*this, FileMenu(c_.MenuFileExit), c_.MenuFileExit,
                                              state_, c_, *open_, seams);
+    {
+        // Beside "Open Archive…", before the separator after it.
+        QMenu* file = FileMenu(c_.MenuFileExit);
+        const auto items = file->actions();
+        const auto at = items.indexOf(archive_->OpenArchive());
+        QAction* next = at + 1 < items.size() ? items.at(at + 1) : c_.MenuFileExit;
+        share_ = std::make_unique<ShareMenu>(*this, file, next, ArchiveMenu::ArchivePath(),
+                                             [this](const QString& text) { ShowStatus(text); });
+    }
 
     live_ = std::make_unique<LiveView>(state_, c_, *panel_, *navigator_, *debug_, *images_, seams,
                                        [this] { if (chartStep) chartStep(SelectedParameter()); });
@@ -156,6 +166,7 @@ void Form1::ConnectControls() {
     connect(c_.MnuDisconnect, &QAction::triggered, this, [this] { live_->Disconnect(); });
     live_->onActiveChanged = [this](bool active) { c_.MnuDisconnect->setEnabled(active); };
     archive_->FollowLive(*live_);
+    share_->FollowLive(*live_);
     connect(c_.MenuFileExit, &QAction::triggered, this, [this] { LeaveProgram(); });
     connect(c_.WriteCSVFile, &QAction::triggered, this, [this] { WriteCsv(); });
     connect(c_.WriteTLMFile, &QAction::triggered, this, [this] { WriteTlm(); });

@@ -22,6 +22,7 @@ class QRadioButton;
 namespace nimbra::ui {
 
 class ArchiveMenu;
+class ShareMenu;
 class DebugTab;
 class FrameView;
 class ImageTab;
@@ -81,6 +82,7 @@ class Form1 : public QMainWindow {
     void ShowInfo();
     Info* InfoWindow() const { return info_; }
     ArchiveMenu* Archive() const { return archive_.get(); }
+    ShareMenu* Sharing() const { return share_.get(); }
     // File, Exit and closing the window: the current picture is written once, then the
     // program ends.
     void LeaveProgram();
@@ -127,6 +129,7 @@ class Form1 : public QMainWindow {
     std::unique_ptr<OpenCommands> open_;
     std::unique_ptr<Remembered> remembered_;
     std::unique_ptr<ArchiveMenu> archive_;
+    std::unique_ptr<ShareMenu> share_;
     std::unique_ptr<WindowLimits> limits_;
     std::unique_ptr<LiveView> live_;
     FrameView* frameView_ = nullptr;  // a page of SSTab1
