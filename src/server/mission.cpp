@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
 #include "archive/archive_load.h"
 #include "output/exports.h"
-#include "readers/frame_replay.h"
 #include "server/iso_time.h"
 #include "server/log.h"
 #include "station/station.h"
@@ -73,6 +73,21 @@ std::optional<std::int64_t> ChartTime(Group g, const TelemetryRecord& r) {
         if (auto ms = ParseDateTimeMillis(r.Time.View())) return ms;
     }
     return r.Received();
+}
+
+// Decodes one frame as ReplayFrame() does, without its frame-log line: the server keeps no log,
+// and formatting one per frame was most of the cost of a long series.
+void DecodeOne(DecoderState& s, std::string_view frame, std::optional<std::int64_t> timeMs,
+               TimeSource timeSource) {
+    s.ResetCounters();
+    if (frame.size() + 1 > s.FrameBuffer.size()) return;
+    if (timeMs && *timeMs >= 0)
+        FormatUnixMillisTo(s.FrameTime, static_cast<std::uint64_t>(*timeMs));
+    s.SetReception(timeMs, timeSource);
+    s.FrameLength = static_cast<int>(frame.size() + 1);
+    s.FrameBuffer[0] = 0;
+    std::memcpy(&s.FrameBuffer[1], frame.data(), frame.size());
+    DispatchFrame(s, s.FrameLength - 1);
 }
 
 }  // namespace
@@ -179,9 +194,7 @@ IngestResult Mission::Ingest(const Submission& s) {
 void Mission::Replay(const std::string& bytes, std::optional<std::int64_t> timeMs,
                      const std::string* station, bool live) {
     DecoderState& s = *state_;
-    s.ResetCounters();
-    ReplayFrame(s, bytes, timeMs, TimeSource::LiveArrival);
-    s.FrameLog.clear();
+    DecodeOne(s, bytes, timeMs, TimeSource::LiveArrival);
     for (Group g : {Group::Beacon, Group::Wod}) {
         if (s.Count(g) == 1) {
             if (const TelemetryRecord* r = s.Records(g).Find(1))
@@ -214,10 +227,10 @@ void Mission::NoteRecord(Group g, const TelemetryRecord& r, const std::string& b
         const BandResult band = options_.limits.Classify(p, v);
         const Band before = bands_[i];
         bands_[i] = band.band;
+        if (!live) continue;
         values.push_back({{"parameter", p},
                           {"value", FormatNumber(v)},
                           {"band", BandText(band.band, limits.Any())}});
-        if (!live) continue;
         if (band.band != before) {
             events_.Publish("limit", Dump({{"parameter", p},
                                            {"caption", ParameterCatalogue[i].caption},
@@ -389,9 +402,7 @@ std::string Mission::SeriesJson(int parameter, const TimeRange& range, std::size
         scratch.Pictures.SetEnabled(false);
         archive_->ForEachFrame(ToArchive(range), [&](const StoredFrame& f) {
             if (f.kind != kind) return;
-            scratch.ResetCounters();
-            ReplayFrame(scratch, f.bytes, f.timeMs, f.timeSource);
-            scratch.FrameLog.clear();
+            DecodeOne(scratch, f.bytes, f.timeMs, f.timeSource);
             if (scratch.Count(g) != 1) return;
             const TelemetryRecord* r = scratch.Records(g).Find(1);
             if (!r) return;
