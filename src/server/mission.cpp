@@ -108,6 +108,7 @@ std::unique_ptr<Mission> Mission::Open(const MissionOptions& options, std::strin
     if (!m->stations_) return nullptr;
     m->state_ = std::make_unique<DecoderState>(16);
     m->state_->Pictures.SetFolder("");
+    m->state_->Images.writeFiles = false;  // the server writes no img_NNN.jpg anywhere
     m->events_.StartAfter(m->clock_() * 1000);
     // The newest records and the pictures come back from what the archive holds.
     const bool ok = m->archive_->ForEachFrame(ArchiveRange{}, [&](const StoredFrame& f) {
@@ -400,6 +401,7 @@ std::string Mission::SeriesJson(int parameter, const TimeRange& range, std::size
         pending_ = 0;
         DecoderState scratch(16);
         scratch.Pictures.SetEnabled(false);
+        scratch.Images.writeFiles = false;
         archive_->ForEachFrame(ToArchive(range), [&](const StoredFrame& f) {
             if (f.kind != kind) return;
             DecodeOne(scratch, f.bytes, f.timeMs, f.timeSource);
@@ -534,6 +536,7 @@ std::optional<std::string> Mission::ExportCsv(Group group, const TimeRange& rang
     pending_ = 0;
     DecoderState state;
     state.Pictures.SetEnabled(false);
+    state.Images.writeFiles = false;
     const ArchiveLoadResult loaded = LoadArchiveRange(state, *archive_, ToArchive(range), false);
     if (!loaded.ok) return std::nullopt;
     return CsvText(state, group, '.');
