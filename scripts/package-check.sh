@@ -8,7 +8,9 @@ echo "== $deb"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/nimbra-decoder ./usr/bin/nimbra-cli ./usr/lib/nimbra/nconvert \
+for f in ./usr/bin/nimbra-decoder ./usr/bin/nimbra-cli ./usr/bin/nimbra-server \
+         ./usr/lib/nimbra/nconvert ./usr/lib/systemd/system/nimbra-server.service \
+         ./usr/share/nimbra/web/index.html ./usr/share/nimbra/web/app.js \
          ./usr/share/applications/nimbra-decoder.desktop \
          ./usr/share/icons/hicolor/scalable/apps/nimbra-decoder.svg \
          ./usr/share/icons/hicolor/48x48/apps/nimbra-decoder.png \
@@ -40,4 +42,17 @@ QT_QPA_PLATFORM=offscreen /usr/bin/nimbra-decoder --version
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate /usr/share/applications/nimbra-decoder.desktop
 fi
+grep -q '^ExecStart=/usr/bin/nimbra-server ' /usr/lib/systemd/system/nimbra-server.service ||
+  fail "the unit does not start /usr/bin/nimbra-server"
+if command -v systemctl >/dev/null && [[ -d /run/systemd/system ]]; then
+  [[ $(systemctl is-enabled nimbra-server 2>/dev/null || true) != enabled ]] || fail "unit enabled"
+fi
+work=$(mktemp -d)
+/usr/bin/nimbra-server --archive "$work/archive.sqlite" --listen 127.0.0.1:0 2>"$work/log" &
+server=$!
+for _ in $(seq 50); do grep -q 'serving' "$work/log" && break; sleep 0.1; done
+kill -TERM "$server"
+wait "$server" || fail "nimbra-server did not stop cleanly"
+grep -q 'serving' "$work/log" || fail "nimbra-server did not start"
+rm -rf "$work"
 echo "package OK"

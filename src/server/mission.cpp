@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
 #include "archive/archive_load.h"
 #include "output/exports.h"
-#include "readers/frame_replay.h"
 #include "server/iso_time.h"
 #include "server/log.h"
 #include "station/station.h"
@@ -75,6 +75,21 @@ std::optional<std::int64_t> ChartTime(Group g, const TelemetryRecord& r) {
     return r.Received();
 }
 
+// Decodes one frame as ReplayFrame() does, without its frame-log line: the server keeps no log,
+// and formatting one per frame was most of the cost of a long series.
+void DecodeOne(DecoderState& s, std::string_view frame, std::optional<std::int64_t> timeMs,
+               TimeSource timeSource) {
+    s.ResetCounters();
+    if (frame.size() + 1 > s.FrameBuffer.size()) return;
+    if (timeMs && *timeMs >= 0)
+        FormatUnixMillisTo(s.FrameTime, static_cast<std::uint64_t>(*timeMs));
+    s.SetReception(timeMs, timeSource);
+    s.FrameLength = static_cast<int>(frame.size() + 1);
+    s.FrameBuffer[0] = 0;
+    std::memcpy(&s.FrameBuffer[1], frame.data(), frame.size());
+    DispatchFrame(s, s.FrameLength - 1);
+}
+
 }  // namespace
 
 std::unique_ptr<Mission> Mission::Open(const MissionOptions& options, std::string& error,
@@ -93,6 +108,7 @@ std::unique_ptr<Mission> Mission::Open(const MissionOptions& options, std::strin
     if (!m->stations_) return nullptr;
     m->state_ = std::make_unique<DecoderState>(16);
     m->state_->Pictures.SetFolder("");
+    m->state_->Images.writeFiles = false;  // the server writes no img_NNN.jpg anywhere
     m->events_.StartAfter(m->clock_() * 1000);
     // The newest records and the pictures come back from what the archive holds.
     const bool ok = m->archive_->ForEachFrame(ArchiveRange{}, [&](const StoredFrame& f) {
@@ -179,9 +195,7 @@ IngestResult Mission::Ingest(const Submission& s) {
 void Mission::Replay(const std::string& bytes, std::optional<std::int64_t> timeMs,
                      const std::string* station, bool live) {
     DecoderState& s = *state_;
-    s.ResetCounters();
-    ReplayFrame(s, bytes, timeMs, TimeSource::LiveArrival);
-    s.FrameLog.clear();
+    DecodeOne(s, bytes, timeMs, TimeSource::LiveArrival);
     for (Group g : {Group::Beacon, Group::Wod}) {
         if (s.Count(g) == 1) {
             if (const TelemetryRecord* r = s.Records(g).Find(1))
@@ -214,10 +228,10 @@ void Mission::NoteRecord(Group g, const TelemetryRecord& r, const std::string& b
         const BandResult band = options_.limits.Classify(p, v);
         const Band before = bands_[i];
         bands_[i] = band.band;
+        if (!live) continue;
         values.push_back({{"parameter", p},
                           {"value", FormatNumber(v)},
                           {"band", BandText(band.band, limits.Any())}});
-        if (!live) continue;
         if (band.band != before) {
             events_.Publish("limit", Dump({{"parameter", p},
                                            {"caption", ParameterCatalogue[i].caption},
@@ -387,11 +401,10 @@ std::string Mission::SeriesJson(int parameter, const TimeRange& range, std::size
         pending_ = 0;
         DecoderState scratch(16);
         scratch.Pictures.SetEnabled(false);
+        scratch.Images.writeFiles = false;
         archive_->ForEachFrame(ToArchive(range), [&](const StoredFrame& f) {
             if (f.kind != kind) return;
-            scratch.ResetCounters();
-            ReplayFrame(scratch, f.bytes, f.timeMs, f.timeSource);
-            scratch.FrameLog.clear();
+            DecodeOne(scratch, f.bytes, f.timeMs, f.timeSource);
             if (scratch.Count(g) != 1) return;
             const TelemetryRecord* r = scratch.Records(g).Find(1);
             if (!r) return;
@@ -523,6 +536,7 @@ std::optional<std::string> Mission::ExportCsv(Group group, const TimeRange& rang
     pending_ = 0;
     DecoderState state;
     state.Pictures.SetEnabled(false);
+    state.Images.writeFiles = false;
     const ArchiveLoadResult loaded = LoadArchiveRange(state, *archive_, ToArchive(range), false);
     if (!loaded.ok) return std::nullopt;
     return CsvText(state, group, '.');

@@ -9,7 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for f in bin/nimbra-decoder bin/nimbra-cli lib/nimbra/nconvert; do
+for f in bin/nimbra-decoder bin/nimbra-cli bin/nimbra-server lib/nimbra/nconvert; do
   [[ -x $prefix/$f ]] || fail "$f is not installed"
 done
 for f in share/applications/nimbra-decoder.desktop \
@@ -18,7 +18,8 @@ for f in share/applications/nimbra-decoder.desktop \
          share/icons/hicolor/48x48/apps/nimbra-decoder.png \
          share/icons/hicolor/256x256/apps/nimbra-decoder.png \
          share/mime/packages/nimbra-decoder.xml \
-         share/man/man1/nimbra-decoder.1.gz share/man/man1/nimbra-cli.1.gz; do
+         share/man/man1/nimbra-decoder.1.gz share/man/man1/nimbra-cli.1.gz \
+         share/nimbra/web/index.html share/nimbra/web/app.js lib/systemd/system/nimbra-server.service; do
   [[ -s $prefix/$f ]] || fail "$f is not installed"
 done
 [[ -e $prefix/bin/nconvert ]] && fail "nconvert is on PATH"
@@ -60,4 +61,17 @@ cp "$source/examples/pass_kiss.kss" "$work/"
 [[ -s $work/pass_kiss_beacon.csv ]] || fail "nimbra-cli wrote no CSV"
 QT_QPA_PLATFORM=offscreen "$prefix/bin/nimbra-decoder" --version | grep -q '^nimbra-decoder ' ||
   fail "nimbra-decoder --version"
+# The server from its installed path: it finds its page beside itself and stops on SIGTERM.
+"$prefix/bin/nimbra-server" --archive "$work/archive.sqlite" --listen 127.0.0.1:0 2>"$work/server.log" &
+server=$!
+for _ in $(seq 50); do grep -q 'serving' "$work/server.log" && break; sleep 0.1; done
+port=$(sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/server.log")
+[[ -n $port ]] || { kill "$server"; fail "nimbra-server did not start"; }
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'GET / HTTP/1.0\r\n\r\n' >&3
+grep -q 'NIMBRA mission' <&3 || { kill "$server"; fail "nimbra-server serves no page"; }
+exec 3<&-
+kill -TERM "$server"
+wait "$server" || fail "nimbra-server did not stop cleanly"
+grep -q 'stopped' "$work/server.log" || fail "nimbra-server did not log its stop"
 echo "install tree OK"

@@ -200,6 +200,10 @@ TEST_F(ServerTest, SeriesKeepsSpikesWhenReduced) {
 }
 
 TEST_F(ServerTest, PicturesWithTheirChunkMaps) {
+    // The pictures are served, not written: nothing lands in the folder the server runs in.
+    TempDir runFolder;
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(runFolder.path());
     StartServer();
     std::string first(128, '\x11'), last(128, '\x22');
     first[0] = '\xFF';
@@ -224,6 +228,10 @@ TEST_F(ServerTest, PicturesWithTheirChunkMaps) {
     EXPECT_EQ(jpeg.headers.at("content-type"), "image/jpeg");
     EXPECT_EQ(jpeg.body.substr(0, 2), "\xFF\xD8");
     EXPECT_EQ(Get("/api/pictures/7.jpg").status, 404);
+    ASSERT_EQ(Post(SidsForm(ImageFrame(0, first), "DL1ABC", "2026-12-12T22:30:00Z")).status, 201);
+    server_->Stop();
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::is_empty(runFolder.path()));
 }
 
 std::string RunCliCsv(const TempDir& dir, const std::string& archive, const std::string& range) {
