@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
         {"pictures", MakePicturesTest},
         {"live", MakeLiveViewTest},
         {"frame_view", MakeFrameViewTest},
+        {"accessibility", MakeAccessibilityTest},
     };
     const auto suite = argc > 1 ? suites.find(argv[1]) : suites.end();
     if (suite == suites.end()) {

@@ -31,6 +31,7 @@ std::unique_ptr<QObject> MakeLimitsTest();
 std::unique_ptr<QObject> MakePicturesTest();
 std::unique_ptr<QObject> MakeLiveViewTest();
 std::unique_ptr<QObject> MakeFrameViewTest();
+std::unique_ptr<QObject> MakeAccessibilityTest();
 
 // The texts of a list's lines, in order.
 inline QStringList Lines(const QListWidget* list) {

@@ -29,6 +29,7 @@
 #include "ui/window/look.h"
 #include "ui/window/navigation.h"
 #include "ui/window/open_commands.h"
+#include "ui/window/parameter_buttons.h"
 #include "ui/window/parameter_panel.h"
 #include "ui/window/pictures_view.h"
 #include "ui/window/remembered.h"
@@ -130,7 +131,7 @@ void Form1::UsePicturesFolder(const QString& folder) {
 }
 
 void Form1::ConnectControls() {
-    connect(c_.Option1Group, &QButtonGroup::idClicked, this, [this](int id) { Option1_Click(id); });
+    ConnectParameterButtons(*c_.Option1Group, *this, [this](int id) { Option1_Click(id); });
     connect(c_.HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
     connect(c_.Check1, &QCheckBox::toggled, this, [this] {
         if (check1Clicked) check1Clicked();
@@ -189,6 +190,7 @@ void Form1::ReplaceChart(QWidget* chart) {
     chart->setGeometry(old->geometry());
     if (chart->objectName().isEmpty()) chart->setObjectName(old->objectName());
     if (chart->toolTip().isEmpty()) chart->setToolTip(old->toolTip());
+    if (chart->accessibleName().isEmpty()) chart->setAccessibleName(old->accessibleName());
     chart->show();
     c_.MSChart1 = chart;
     delete old;
