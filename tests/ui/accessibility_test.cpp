@@ -384,6 +384,43 @@ class AccessibilityTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // However the button of a parameter becomes checked, the parameter is chosen once; a click
+    // on the checked button chooses it again (with Shift, for its triple), the accessible toggle
+    // of that button changes nothing, as the button cannot be unchecked.
+    void aParameterIsChosenOncePerCheck() {
+        using Act = std::function<void(QRadioButton*)>;
+        const Act mouse = [](QRadioButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
+        const Act space = [](QRadioButton* b) {
+            b->setFocus();
+            QTest::keyClick(b, Qt::Key_Space);
+        };
+        const Act action = [](QRadioButton* b) {
+            Accessible(b)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        };
+        const Act code = [](QRadioButton* b) { b->setChecked(true); };
+        const struct {
+            const char* what;
+            Act act;
+            bool checkedBefore;
+            int choices;
+        } cases[] = {
+            {"mouse", mouse, false, 1},   {"mouse on the checked", mouse, true, 1},
+            {"Space", space, false, 1},   {"Space on the checked", space, true, 1},
+            {"action", action, false, 1}, {"action on the checked", action, true, 0},
+            {"code", code, false, 1},
+        };
+        for (const auto& c : cases) {
+            LoadedWindow t;
+            QRadioButton* volt = t.Option(QStringLiteral("Battery Volt"));
+            if (c.checkedBefore) volt->click();
+            QList<int> chosen;
+            t.window->chartStep = [&chosen](int index) { chosen << index; };
+            c.act(volt);
+            QVERIFY2(chosen == QList<int>(c.choices, t.window->SelectedParameter()), c.what);
+            QCOMPARE(t.window->Frame1()->title(), QStringLiteral("Battery Volt (V)"));
+        }
+    }
+
     // The window with every tab built and filled, and each of its dialogs.
     void everyControlHasAName() {
         LoadedWindow t;
