@@ -421,6 +421,19 @@ class AccessibilityTest : public QObject {
         }
     }
 
+    // All 65 buttons, on both tabs, in turn.
+    void everyParameterButtonChoosesThroughItsAction() {
+        LoadedWindow t;
+        for (int i = 0; i < kParameterCount; ++i) {
+            QAccessibleInterface* button = Accessible(t.window->Option1(i));
+            QCOMPARE(button->text(QAccessible::Name), t.window->Option1(i)->text());
+            button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QCOMPARE(t.window->SelectedParameter(), i);
+            QVERIFY(t.window->Frame1()->title().startsWith(t.window->Option1(i)->text()));
+            QCOMPARE(t.Text2(), i < 23 ? QStringLiteral("#1 / 6") : QStringLiteral("#1 / 3"));
+        }
+    }
+
     // The window with every tab built and filled, and each of its dialogs.
     void everyControlHasAName() {
         LoadedWindow t;
