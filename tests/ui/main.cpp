@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
         {"frame_view", MakeFrameViewTest},
         {"settings_file", MakeSettingsFileTest},
         {"share_menu", MakeShareMenuTest},
+        {"accessibility", MakeAccessibilityTest},
     };
     const auto suite = argc > 1 ? suites.find(argv[1]) : suites.end();
     if (suite == suites.end()) {

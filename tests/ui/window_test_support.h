@@ -33,6 +33,7 @@ std::unique_ptr<QObject> MakeLiveViewTest();
 std::unique_ptr<QObject> MakeFrameViewTest();
 std::unique_ptr<QObject> MakeSettingsFileTest();
 std::unique_ptr<QObject> MakeShareMenuTest();
+std::unique_ptr<QObject> MakeAccessibilityTest();
 
 // The texts of a list's lines, in order.
 inline QStringList Lines(const QListWidget* list) {

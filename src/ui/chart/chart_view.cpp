@@ -83,6 +83,7 @@ ChartView::ChartView(QWidget* parent)
       rowLabels_(std::make_shared<RowLabelTexts>()) {
     setObjectName("MSChart1");
     setToolTip("graphical value");
+    plot_->setAccessibleName(QStringLiteral("chart"));  // the plot takes the focus, not the view
 
     // Colours a series shows until a triple chart sets its own.
     series_[0].fill = QColor(0, 90, 200);

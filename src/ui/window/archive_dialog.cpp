@@ -33,6 +33,7 @@ ArchiveRangeDialog::ArchiveRangeDialog(const QStringList& sources, const QDateTi
     to_ = makeEdit("to");
     sources_ = new QListWidget(this);
     sources_->setObjectName(QStringLiteral("sources"));
+    sources_->setAccessibleName(QStringLiteral("Sources"));
     for (const QString& s : sources) {
         auto* item = new QListWidgetItem(s, sources_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

@@ -19,6 +19,7 @@ const QColor kMissing(0xd2, 0x3c, 0x32);
 ChunkMap::ChunkMap(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setToolTip(QStringLiteral("chunk map"));
+    setAccessibleName(QStringLiteral("chunk map"));
 }
 
 void ChunkMap::SetChunks(std::vector<bool> received) {

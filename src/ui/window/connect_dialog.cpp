@@ -31,6 +31,7 @@ ConnectDialog::ConnectDialog(const LiveServerChoice& defaults, QWidget* parent)
     host_->setObjectName("LiveHost");
     port_->setObjectName("LivePort");
     folder_->setObjectName("LiveFolder");
+    folder_->setAccessibleName(QStringLiteral("Recording folder"));  // its label names a row
     problem_->setObjectName("LiveProblem");
     auto* browse = new QPushButton(QString::fromUtf8("Browse…"));
     connect(browse, &QPushButton::clicked, this, [this] {

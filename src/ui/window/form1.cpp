@@ -30,6 +30,7 @@
 #include "ui/window/look.h"
 #include "ui/window/navigation.h"
 #include "ui/window/open_commands.h"
+#include "ui/window/parameter_buttons.h"
 #include "ui/window/parameter_panel.h"
 #include "ui/window/pictures_view.h"
 #include "ui/window/remembered.h"
@@ -140,7 +141,7 @@ void Form1::UsePicturesFolder(const QString& folder) {
 }
 
 void Form1::ConnectControls() {
-    connect(c_.Option1Group, &QButtonGroup::idClicked, this, [this](int id) { Option1_Click(id); });
+    ConnectParameterButtons(*c_.Option1Group, *this, [this](int id) { Option1_Click(id); });
     connect(c_.HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
     // The time above the chart is the shown tab's record's; other tabs keep the last one's.
     connect(c_.SSTab1, &QTabWidget::currentChanged, this, [this](int tab) {
@@ -205,6 +206,7 @@ void Form1::ReplaceChart(QWidget* chart) {
     chart->setGeometry(old->geometry());
     if (chart->objectName().isEmpty()) chart->setObjectName(old->objectName());
     if (chart->toolTip().isEmpty()) chart->setToolTip(old->toolTip());
+    if (chart->accessibleName().isEmpty()) chart->setAccessibleName(old->accessibleName());
     chart->show();
     c_.MSChart1 = chart;
     delete old;

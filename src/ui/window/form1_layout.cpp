@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QHeaderView>
 #include <QTableView>
@@ -117,6 +118,7 @@ void BuildParameterCells(Form1Controls& c, QWidget* page, const PagePlacer& plac
 void BuildTabs(Form1Controls& c) {
     auto* tabs = new TabControl(c.client);
     tabs->setObjectName("SSTab1");
+    tabs->setAccessibleName(QStringLiteral("tabs"));
     tabs->setGeometry(TwipRect(120, 120, 10575, 3975));
     QWidget* pages[4];
     const char* captions[] = {"Beacon", "WOD Telemetry", "image", "debug"};
@@ -139,9 +141,11 @@ void BuildTabs(Form1Controls& c) {
     c.Image1->setObjectName("Image1");
     c.Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
     c.Image1->setAlignment(Qt::AlignCenter);
+    c.Image1->setAccessibleName(QStringLiteral("img file picture"));
     place(c.Image1, 120, 480, 8655, 3375);
     c.List2 = new QListWidget(pages[2]);
     c.List2->setObjectName("List2");
+    c.List2->setAccessibleName(QStringLiteral("img files"));
     place(c.List2, 8880, 480, 1575, 2595);
     c.Label4 = new QLabel(QStringLiteral("Label4"), pages[2]);
     c.Label4->setObjectName("Label4");
@@ -149,6 +153,7 @@ void BuildTabs(Form1Controls& c) {
 
     c.Text5 = new QTableView(pages[3]);
     c.Text5->setObjectName("Text5");
+    c.Text5->setAccessibleName(QStringLiteral("frame log"));
     c.Text5->setFont(MonoFont(8));
     // One column, no headers, no grid: it reads as the text box it replaces. Rows are all one
     // line high, so a million of them scroll as fast as a hundred.
@@ -168,6 +173,7 @@ void BuildTabs(Form1Controls& c) {
     place(c.Text5, 120, 480, 8655, 3375);
     c.List5 = new QListWidget(pages[3]);
     c.List5->setObjectName("List5");
+    c.List5->setAccessibleName(QStringLiteral("load summaries"));
     place(c.List5, 8880, 480, 1575, 3375);
 }
 
@@ -180,6 +186,7 @@ void BuildChartFrame(Form1Controls& c) {
     c.MSChart1 = new QWidget(c.Frame1);
     c.MSChart1->setObjectName("MSChart1");
     c.MSChart1->setToolTip(QStringLiteral("graphical value"));
+    c.MSChart1->setAccessibleName(QStringLiteral("chart"));
     c.MSChart1->setFont(SansFont(8));
     c.MSChart1->setGeometry(TwipRect(120, 240, 10335, 4335));
     c.MSChart1->setAutoFillBackground(true);
@@ -188,6 +195,7 @@ void BuildChartFrame(Form1Controls& c) {
     c.Check1->setObjectName("Check1");
     c.Check1->setFont(SansFont(8));
     c.Check1->setChecked(true);
+    c.Check1->setAccessibleDescription(QStringLiteral("bars when ticked, a line when not"));
     c.Check1->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));  // "B" fits in 25 px
     c.Check1->setGeometry(TwipRect(10080, 4320, 375, 255));
     c.Check1->raise();  // it overlaps the chart's corner
@@ -210,16 +218,20 @@ void BuildClientArea(Form1Controls& c) {
 
     c.Command1 = new QPushButton(QStringLiteral("S"), c.client);
     c.Command1->setObjectName("Command1");
+    c.Command1->setAccessibleDescription(QStringLiteral("save a screenshot"));
     c.Command1->setGeometry(TwipRect(120, 9360, 495, 315));
     c.Text4 = StatusBox(new StatusLine(c.client), "Text4", kStatusText);
     c.Text4->setGeometry(TwipRect(720, 9360, 7575, 285));
+    c.Text4->setAccessibleName(QStringLiteral("status"));
     c.Text2 = StatusBox(new QLineEdit(c.client), "Text2",
                         c.client->palette().color(QPalette::WindowText));
     c.Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     c.Text2->setGeometry(TwipRect(8400, 9360, 975, 285));
+    c.Text2->setAccessibleName(QStringLiteral("record counter"));
 
     c.HScroll1 = new QScrollBar(Qt::Horizontal, c.client);
     c.HScroll1->setObjectName("HScroll1");
+    c.HScroll1->setAccessibleName(QStringLiteral("record"));
     c.HScroll1->setGeometry(TwipRect(9480, 9360, 1215, 375));
     c.HScroll1->setRange(1, 1);
     c.HScroll1->setValue(1);
@@ -285,6 +297,10 @@ void BuildMenus(QMainWindow& window, Form1Controls& c) {
     c.MnuInfo->setObjectName("MnuInfo");
     c.MnuInfo->setShortcut(QKeySequence(Qt::Key_F1));
     c.MnuInfo->setToolTip(QStringLiteral("Info (F1)"));
+
+    // A menu is announced by its own name, which Qt does not take from its title.
+    for (QMenu* menu : {file, tlm, bar->findChild<QMenu*>(QStringLiteral("MnuLimitsMenu"))})
+        menu->setAccessibleName(QString(menu->title()).remove('&'));
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ FrameView::FrameView(DecoderState& state, QWidget* parent) : QWidget(parent), st
 
     hex_ = new QPlainTextEdit(this);
     hex_->setObjectName("FrameHex");
+    hex_->setAccessibleName(QStringLiteral("frame bytes"));
     hex_->setFont(MonoFont(8));
     hex_->setReadOnly(true);
     hex_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -52,6 +53,7 @@ FrameView::FrameView(DecoderState& state, QWidget* parent) : QWidget(parent), st
     layout->setSpacing(4);
     sourceBox_ = new QComboBox(side);
     sourceBox_->setObjectName("FrameSource");
+    sourceBox_->setAccessibleName(QStringLiteral("frame shown"));
     sourceBox_->addItems({QStringLiteral("Record of the selected parameter"),
                           QStringLiteral("Image frame at the record position")});
     title_ = new QLabel(side);

@@ -15,6 +15,13 @@ ImageTab::ImageTab(ImageStore& images, PictureAssembler& pictures, const Form1Co
       c_(controls),
       failuresSeen_(images.FailedWrites),
       pictures_(std::make_unique<PicturesView>(pictures, controls)) {
+    // A line is shown however it becomes selected: a click, the keyboard or an accessibility
+    // client (which selects a line without clicking it). A click on the selected line, Enter
+    // and a double click show it again.
+    QObject::connect(c_.List2, &QListWidget::itemSelectionChanged, [this] {
+        const QList<QListWidgetItem*> selected = c_.List2->selectedItems();
+        if (!selected.isEmpty()) ShowPicture(selected.front()->text());
+    });
     QObject::connect(c_.List2, &QListWidget::itemClicked,
                      [this](QListWidgetItem* item) { ShowPicture(item->text()); });
     QObject::connect(c_.List2, &QListWidget::itemActivated,

@@ -60,6 +60,7 @@ Info::Info(QWidget* owner)
 
     QLabel* picture = Label(this, "Image1", TwipRect(4560, 120, 4500, 3240), SansFont(8));
     picture->setPixmap(SatellitePicture(picture->size()));
+    picture->setAccessibleName(QStringLiteral("picture of the satellite"));
 
     label11_ = Label(this, "Label11", TwipRect(120, 3480, 9015, 1095), SansFont(7));
     QPalette grey = label11_->palette();

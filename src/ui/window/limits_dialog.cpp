@@ -63,6 +63,7 @@ LimitsDialog::LimitsDialog(const LimitSet& limits, QWidget* parent)
     setObjectName("LimitsDialog");
     setWindowTitle(QStringLiteral("Limits"));
     table_->setObjectName("LimitsTable");
+    table_->setAccessibleName(QStringLiteral("limits"));
     problem_->setObjectName("LimitsProblem");
     table_->setHorizontalHeaderLabels(
         {QStringLiteral("No."), QStringLiteral("Parameter"), QStringLiteral("Unit"),

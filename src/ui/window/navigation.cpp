@@ -34,11 +34,11 @@ void RecordNavigator::HScroll1_Change() {
 
 void RecordNavigator::SelectAfterLoad() {
     Option1_Click(5);
-    // Marking the button selected is a click of its own, so it selects once more.
+    // Marking the button selected chooses it once more: the window chooses a parameter whenever
+    // its button becomes checked.
     if (!c_.Option1[5]->isChecked()) {
-        c_.Option1[5]->setChecked(true);
         repeating_ = true;
-        Option1_Click(5);
+        c_.Option1[5]->setChecked(true);
         repeating_ = false;
     }
     HScroll1_Change();

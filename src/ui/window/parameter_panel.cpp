@@ -28,6 +28,7 @@ void ParameterPanel::InitParameterPanel() {
         if (!p.unit.empty()) c_.Label2[i]->setText(ToQ(p.unit));
         if (p.hint) c_.Option1[i]->setToolTip(QString::fromLatin1(kXyzHint));
         if (!plainText_[i].isValid()) plainText_[i] = c_.Text1[i]->palette().color(QPalette::Text);
+        c_.Text1[i]->setAccessibleName(FrameCaption(i));  // a screen reader's name for the value
     }
 }
 

@@ -46,11 +46,13 @@ PicturesView::PicturesView(PictureAssembler& pictures, const Form1Controls& cont
 
     list_ = new QListWidget(page);
     list_->setObjectName("PictureList");
+    list_->setAccessibleName(QStringLiteral("pictures"));
     list_->setGeometry(left, top, 250, upper);
     list_->setIconSize(QSize(12, 12));
 
     preview_ = new QLabel(page);
     preview_->setObjectName("PicturePreview");
+    preview_->setAccessibleName(QStringLiteral("picture"));
     preview_->setFrameStyle(QFrame::Box | QFrame::Plain);
     preview_->setAlignment(Qt::AlignCenter);
     preview_->setGeometry(left + 256, top, right - left - 255, upper);
@@ -73,6 +75,12 @@ PicturesView::PicturesView(PictureAssembler& pictures, const Form1Controls& cont
 
     copyText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
     QObject::connect(list_, &QListWidget::currentRowChanged, [this](int) { ShowSelected(); });
+    // An accessibility client selects a line without making it the current one.
+    QObject::connect(list_, &QListWidget::itemSelectionChanged, [this] {
+        const QList<QListWidgetItem*> selected = list_->selectedItems();
+        if (!selected.isEmpty() && selected.front() != list_->currentItem())
+            list_->setCurrentItem(selected.front());
+    });
     QObject::connect(copy_, &QPushButton::clicked, [this] { CopyMissing(); });
     QObject::connect(toggle_, &QPushButton::toggled, [this](bool on) { ShowImageFiles(on); });
     ShowImageFiles(false);
