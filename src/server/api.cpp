@@ -155,25 +155,28 @@ std::vector<Route> Api::Routes() {
                           resp.headers.emplace_back("Cache-Control", "no-cache");
                           return resp;
                       })});
-    for (const auto& [path, group, name] :
-         {std::tuple{"/api/export/wod.csv", Group::Wod, "wod"},
-          std::tuple{"/api/export/beacon.csv", Group::Beacon, "beacon"}}) {
-        routes.push_back({"GET", path, Read([this, group, name](const Request& r) {
-                              TimeRange range;
-                              std::string error;
-                              if (!ParseRange(r.query, range, error))
-                                  return TextResponse(400, error);
-                              auto csv = mission_.ExportCsv(group, range);
-                              if (!csv)
-                                  return TextResponse(500, "Error: the archive could not be read");
-                              Response resp;
-                              resp.contentType = "text/csv; charset=iso-8859-1";
-                              resp.body = std::move(*csv);
-                              resp.headers.emplace_back(
-                                  "Content-Disposition",
-                                  std::string("attachment; filename=\"nimbra_") + name + ".csv\"");
-                              return resp;
-                          })});
+    struct Export {
+        const char* path;
+        Group group;
+        const char* name;
+    };
+    for (const Export& e : {Export{"/api/export/wod.csv", Group::Wod, "wod"},
+                            Export{"/api/export/beacon.csv", Group::Beacon, "beacon"}}) {
+        routes.push_back(
+            {"GET", e.path, Read([this, group = e.group, name = e.name](const Request& r) {
+                 TimeRange range;
+                 std::string error;
+                 if (!ParseRange(r.query, range, error)) return TextResponse(400, error);
+                 auto csv = mission_.ExportCsv(group, range);
+                 if (!csv) return TextResponse(500, "Error: the archive could not be read");
+                 Response resp;
+                 resp.contentType = "text/csv; charset=iso-8859-1";
+                 resp.body = std::move(*csv);
+                 resp.headers.emplace_back(
+                     "Content-Disposition",
+                     std::string("attachment; filename=\"nimbra_") + name + ".csv\"");
+                 return resp;
+             })});
     }
     routes.push_back({"GET", "/charts/*", [this](const Request& r) {
                           return ServeFile(options_.chartsFolder, r.path.substr(8));

@@ -122,7 +122,8 @@ bool HttpServer::Start(std::string& error) {
     const bool ipv6 = found->ai_family == AF_INET6;
     freeaddrinfo(found);
 
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    // No library log: a viewer closing its page is no error worth a journal line.
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
     if (ipv6) flags |= MHD_USE_IPv6;
     daemon_ = MHD_start_daemon(
         flags, static_cast<std::uint16_t>(options_.port), nullptr, nullptr, &AccessHandler, this,
