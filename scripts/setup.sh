@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkgconf qt6-base-dev libqcustomplot-dev
           libqcustomplot2.1-qt6 libgtest-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
-          libcli11-dev nlohmann-json3-dev libsqlite3-dev desktop-file-utils file)
+          libcli11-dev nlohmann-json3-dev libsqlite3-dev desktop-file-utils file qt6-svg-dev)
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi
