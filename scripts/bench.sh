@@ -29,3 +29,9 @@ fi
 echo
 echo "== station archive (adding, range loads, what --archive adds to a load) =="
 "$build"/bin/archive_bench
+echo
+echo "== chart (time axis on a million records, exports of 50,000) =="
+QT_QPA_PLATFORM=offscreen "$build"/bin/chart_bench
+echo
+echo "== passes of a million-frame archive =="
+"$build"/bin/passes_bench

@@ -23,7 +23,7 @@ grep -q '^\./usr/bin/nconvert$' <<<"$contents" && fail "nconvert is on PATH"
 control=$(dpkg-deb -I "$deb")
 depends=$(sed -n 's/^ Depends: //p' <<<"$control")
 echo "Depends: $depends"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 libqcustomplot2.1-qt6 libstdc++6 libc6 \
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libqcustomplot2.1-qt6 libstdc++6 libc6 \
          fonts-dejavu-core; do
   grep -q "\b$p\b" <<<"$depends" || fail "Depends lacks $p"
 done

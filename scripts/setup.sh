@@ -7,7 +7,7 @@ packages=(build-essential cmake ninja-build pkgconf qt6-base-dev libqcustomplot-
           libqcustomplot2.1-qt6 libgtest-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
           libcli11-dev nlohmann-json3-dev libsqlite3-dev desktop-file-utils file
           libmicrohttpd-dev libcurl4-openssl-dev libjs-dygraphs chromium chromium-driver
-          python3-selenium help2man)
+          python3-selenium help2man qt6-svg-dev)
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
 fi

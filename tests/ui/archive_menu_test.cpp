@@ -1,14 +1,18 @@
 // The window's archive: the File menu's items, loads kept in the archive, merged duplicates,
 // and "Open Archive…" loading a range as any other load. The archive lives under the test's
 // own XDG_DATA_HOME (set by main.cpp).
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <QTreeWidget>
 #include <future>
 
 #include "archive/archive.h"
+#include "ui/chart/chart_view.h"
+#include "ui/window/archive_dialog.h"
 #include "ui/window/archive_menu.h"
 #include "ui/window_test_support.h"
 
@@ -117,6 +121,62 @@ class ArchiveMenuTest : public QObject {
             QCOMPARE(t.window->State().Count(Group::Beacon), 0);
             QCOMPARE(t.Text4(), QString::fromLatin1(e.status));
         }
+    }
+
+    // The time axis is on for loads from the archive, and off for capture files, each until
+    // the user switches it (View, "Time Axis (UTC)", or the "UTC" box beside the chart).
+    void anArchiveLoadIsChartedAgainstUtcACaptureLoadByRows() {
+        WindowUnderTest t;
+        auto* chart = t.window->findChild<ChartView*>(QStringLiteral("MSChart1"));
+        auto* item = t.Find<QAction>("MnuChartTimeAxis");
+        auto* box = t.Find<QCheckBox>("CheckUtc");
+        QVERIFY(t.Find<QMenu>("MnuView")->actions().contains(item));
+        t.window->LoadPaths({t.Write("station-a.kss", BeaconKiss(10))});
+        QVERIFY(!chart->TimeAxis() && !box->isChecked());
+        t.window->Archive()->WaitForArchive();
+        t.window->Archive()->chooseRange = [](const QStringList&) {
+            return std::optional<ArchiveRange>(ArchiveRange{});
+        };
+        t.Trigger("MnuOpenArchive");
+        QVERIFY(chart->TimeAxis() && box->isChecked() && item->isChecked());
+        box->click();
+        QVERIFY(!chart->TimeAxis());
+        t.window->LoadPaths({t.Write("station-b.kss", BeaconKiss(10))});
+        QVERIFY(!chart->TimeAxis());
+        item->trigger();  // on for capture files from now on
+        t.Trigger("MnuOpenArchive");
+        QVERIFY(!chart->TimeAxis());  // as last chosen for the archive
+        t.window->LoadPaths({t.Write("station-c.kss", BeaconKiss(10))});
+        QVERIFY(chart->TimeAxis());
+        QSettings().remove(QStringLiteral("chart"));  // the other tests start with the defaults
+    }
+
+    // The dialog lists the passes newest first; "last pass" selects the newest, and any
+    // selection of them is what the dialog chooses.
+    void theDialogListsPassesAndOffersTheLastOne() {
+        Pass older, newer;
+        older.firstMs = 1'700'000'000'000;
+        older.lastMs = older.firstMs + 60'000;
+        older.framesByKind[0] = 12;
+        older.sources = {{"a.kss", 12, 12}, {"b.csv", 3, 3}};
+        newer.firstMs = older.firstMs + 86'400'000;
+        newer.lastMs = newer.firstMs + 5'000;
+        ArchiveRangeDialog dialog({"a.kss", "b.csv"}, QDateTime::currentDateTimeUtc());
+        dialog.SetPasses({newer, older});
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("passes"));
+        QCOMPARE(list->topLevelItemCount(), 2);
+        const QTreeWidgetItem* row = list->topLevelItem(1);
+        QCOMPARE(row->text(0), QStringLiteral("2023-11-14 22:13:20"));
+        QCOMPARE(row->text(1), QStringLiteral("2023-11-14 22:14:20"));
+        QCOMPARE(row->text(2), QStringLiteral("12"));
+        QCOMPARE(row->text(6), QStringLiteral("a.kss, b.csv"));
+        QVERIFY(dialog.ChosenPasses().empty());
+        dialog.ChooseQuick(3);
+        QVERIFY(dialog.ChosenPasses() == (std::vector{std::pair(newer.firstMs, newer.lastMs)}));
+        list->topLevelItem(1)->setSelected(true);
+        QCOMPARE(dialog.ChosenPasses().size(), std::size_t{2});
+        dialog.ChooseQuick(0);
+        QVERIFY(dialog.ChosenPasses().empty());
     }
 
     void theLoadIsShownBeforeTheArchiveHasItAndLeavingCommitsIt() {

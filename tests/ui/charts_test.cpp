@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include "ui/chart/chart_view.h"
@@ -53,6 +54,32 @@ class ChartsTest : public QObject {
         QCOMPARE(chart->LegendTexts(), QStringList{QStringLiteral("Mag Z")});
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
         QCoreApplication::sendEvent(t.window.get(), &release);
+    }
+
+    // Ctrl-clicks put parameters over each other, with the one charted before; "B" switches
+    // the overlay in place; a plain click charts one parameter again. View, "Magnetometer |B|"
+    // charts the magnitude of the group's magnetometer.
+    void ctrlClicksOverlayParametersAndViewOffersTheMagnitude() {
+        WindowUnderTest t;
+        t.window->show();
+        t.window->LoadPaths({t.Copy("kiss_ts.kss", "pass.kss")});
+        t.Find<QTabWidget>("SSTab1")->setCurrentIndex(0);
+        auto* chart = t.window->findChild<ChartView*>(QStringLiteral("MSChart1"));
+        QTest::mouseClick(t.window->Option1(12), Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(chart->LegendTexts(), QStringList({QString::fromUtf8("EPS Temp 1 (°C)"),
+                                                    QStringLiteral("Batt Voltage (V)")}));
+        QCOMPARE(chart->AxisUnits(), QStringList({QString::fromUtf8("°C"), "V"}));
+        t.window->Check1()->click();
+        QCOMPARE(chart->Type(), ChartType::Line);
+        QCOMPARE(chart->SeriesCount(), 2);
+        QTest::mouseClick(t.window->Option1(1), Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(chart->SeriesCount(), 3);
+        QTest::mouseClick(t.window->Option1(1), Qt::LeftButton);
+        QCOMPARE(chart->LegendTexts(), QStringList{QStringLiteral("Solar 0 Volt")});
+
+        t.Trigger("MnuChartMagnitude");
+        QCOMPARE(chart->LegendTexts(), QStringList{QStringLiteral("|B| (Mag X, Mag Y, Mag Z)")});
+        QCOMPARE(chart->RowCount(), 6);
     }
 
     // A load selects parameter 5 twice. With Shift newly pressed before it, the first selection

@@ -1,4 +1,6 @@
 // The window's anchors: size, tabs, cells' places, colours, menus, and the About window.
+#include <qcustomplot.h>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QTest>
 #include <tuple>
 
+#include "ui/chart/chart_view.h"
 #include "ui/window/info_window.h"
 #include "ui/window_test_support.h"
 
@@ -36,7 +39,7 @@ class LayoutTest : public QObject {
         t.window->show();
         QCOMPARE(t.window->windowTitle(), QStringLiteral("NIMBRA Telemetry Decoder"));
         QCOMPARE(t.window->ClientArea()->size(), QSize(720, 657));
-        QCOMPARE(t.window->minimumSize(), t.window->maximumSize());  // fixed size
+        QCOMPARE(t.window->ClientArea()->minimumSize(), QSize(720, 657));  // and no smaller
 
         auto* tabs = t.Find<QTabWidget>("SSTab1");
         QCOMPARE(tabs->geometry(), QRect(8, 8, 705, 265));
@@ -99,6 +102,47 @@ class LayoutTest : public QObject {
         QCOMPARE(w->geometry(), geometry);
     }
 
+    // A larger window gives its room to the chart; the panel stays, the controls at the right
+    // and the bottom keep their distance to the edges, the status line grows.
+    void theWindowGrowsAndTheChartTakesTheRoom() {
+        WindowUnderTest t;
+        t.window->show();
+        QWidget* client = t.window->ClientArea();
+        QVERIFY(t.window->windowFlags() & Qt::WindowMaximizeButtonHint);
+        t.window->resize(t.window->width() + 300, t.window->height() + 200);
+        QTRY_COMPARE(client->size(), QSize(1020, 857));
+        QCOMPARE(t.Find<QWidget>("SSTab1")->geometry(), QRect(8, 8, 705, 265));
+        QCOMPARE(t.window->Frame1()->geometry(), QRect(8, 304, 1005, 513));
+        QCOMPARE(t.window->Chart()->geometry(), QRect(8, 16, 989, 489));
+        QCOMPARE(t.window->Check1()->geometry(), QRect(972, 488, 25, 17));
+        QCOMPARE(t.Find<QWidget>("Label3")->geometry(), QRect(820, 280, 193, 17));
+        QCOMPARE(t.window->Text4()->geometry(), QRect(48, 824, 805, 19));
+        QCOMPARE(t.Find<QWidget>("HScroll1")->geometry(), QRect(932, 824, 81, 25));
+        QCOMPARE(t.Find<QWidget>("Command1")->geometry(), QRect(8, 824, 33, 21));
+        auto* chart = t.window->findChild<ChartView*>(QStringLiteral("MSChart1"));
+        QCOMPARE(chart->Plot()->size(), QSize(989, 489));
+
+        t.window->resize(t.window->width() - 300, t.window->height() - 200);
+        QTRY_COMPARE(client->size(), QSize(720, 657));
+        QCOMPARE(t.window->Chart()->geometry(), QRect(8, 16, 689, 289));
+        QCOMPARE(t.window->Check1()->geometry(), QRect(672, 288, 25, 17));
+        QCOMPARE(t.window->Text4()->geometry(), QRect(48, 624, 505, 19));
+    }
+
+    // The record position of a million-frame load fits its box whole (it lost its "#").
+    void theRecordPositionIsShownWhole() {
+        WindowUnderTest t;
+        t.window->show();
+        auto* box = t.Find<QLineEdit>("Text2");
+        const QFont normal = box->font();
+        box->setText(QStringLiteral("#1 / 333334"));
+        QVERIFY(QFontMetrics(box->font()).horizontalAdvance(box->text()) <=
+                box->contentsRect().width() - 4);
+        QCOMPARE(box->toolTip(), box->text());
+        box->setText(QStringLiteral("#1 / 6"));
+        QCOMPARE(box->font(), normal);
+    }
+
     void settingsAtStart() {
         WindowUnderTest t;
         QCOMPARE(t.window->Chart()->objectName(), QStringLiteral("MSChart1"));
@@ -155,18 +199,23 @@ class LayoutTest : public QObject {
     void menus() {
         WindowUnderTest t;
         QMenuBar* bar = t.window->menuBar();
-        QCOMPARE(Captions(bar->actions()), QStringList({"File", "TLM File", "Limits", "Info"}));
+        QCOMPARE(Captions(bar->actions()),
+                 QStringList({"File", "TLM File", "View", "Limits", "Info"}));
         QCOMPARE(Captions(t.Find<QMenu>("MnuFile")->actions()),
                  QStringList({"Open Kiss File", "Open Textfile (gr-satellites)", "Open SatNOGS CSV",
                               QString::fromUtf8("Connect to KISS Server…"), "Disconnect",
                               "Open Archive…", "Share Frames…", "Fetch from SatNOGS DB…",
                               "Export Frames…", "", "Keep Frames in the Archive",
-                              "Merge Duplicate Frames", "", "Exit"}));
+                              "Merge Duplicate Frames", "", QString::fromUtf8("Export Chart…"),
+                              QString::fromUtf8("Export Chart Data…"), "", "Exit"}));
         QCOMPARE(Captions(t.Find<QMenu>("MnuSettings")->actions()),
                  QStringList({"Write CSV File", "Write TLM File"}));
         QCOMPARE(Captions(t.Find<QMenu>("MnuLimitsMenu")->actions()),
                  QStringList({"Next Out of Limits", "Previous Out of Limits", "", "Limits\u2026"}));
-        QVERIFY(!bar->actions().at(3)->menu());  // the Info title is the command itself
+        QCOMPARE(Captions(t.Find<QMenu>("MnuView")->actions()),
+                 QStringList({"Time Axis (UTC)", "Magnetometer |B|",
+                              QString::fromUtf8("Value Range…"), "Automatic Value Range"}));
+        QVERIFY(!bar->actions().last()->menu());  // the Info title is the command itself
     }
 
     // Every command has its mnemonic and its shortcut, and the menus show the shortcut.

@@ -7,9 +7,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QMouseEvent>
 #include <QSettings>
 #include <cmath>
+#include <tuple>
 
 #include "chart_test_support.h"
 #include "ui/chart/chart_limits.h"
@@ -161,6 +163,88 @@ TEST(TimeAxis, LimitMarksStandAtTheRecordsTimes) {
     EXPECT_EQ(marks, 1);
     if (const QString folder = qEnvironmentVariable("NIMBRA_CHART_SNAPSHOTS"); !folder.isEmpty())
         chart.grab().save(folder + "/time_axis_limits.png");
+}
+
+TEST(TimeAxis, LabelsCarryTheDateWhenTheShownSpanCrossesADay) {
+    const std::tuple<const char*, double, double, const char*> cases[] = {
+        {"within a day", kMay1st2018 + 60, kMay1st2018 + 7200, "HH:mm:ss"},
+        {"across midnight", kMay1st2018 - 60, kMay1st2018 + 60, "HH:mm:ss\nyyyy-MM-dd"},
+        {"years", kMay1st2018, kMay1st2018 + 6 * 365 * 86400.0, "yyyy-MM-dd"},
+    };
+    for (const auto& [name, lower, upper, format] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TickFormatFor(QCPRange(lower, upper)), QString::fromLatin1(format));
+    }
+    const DecoderState s = TwoPasses();
+    ChartView chart;
+    chart.resize(689, 289);
+    chart.SetTimeAxis(true);
+    chart.DrawParameterChart(s, 5, true, '.');
+    QCustomPlot& plot = *chart.Plot();
+    EXPECT_EQ(plot.xAxis->label(), "UTC");
+    EXPECT_EQ(plot.xAxis->ticker().dynamicCast<QCPAxisTickerDateTime>()->dateTimeFormat(),
+              "HH:mm:ss");
+    chart.SetTimeAxis(false);
+    EXPECT_EQ(plot.xAxis->label(), "");
+}
+
+// Records of three passes: 5 minutes apart inside a pass, 11 minutes and a year between them.
+TEST(TimeAxis, ALineIsBrokenWhereRecordsLieFurtherApartThanThePassGap) {
+    DecoderState s;
+    for (const char* time : {"2018-05-01 00:00:00", "2018-05-01 00:05:00", "2018-05-01 00:16:00",
+                             "2019-05-01 00:00:00"})
+        AddRecord(s, Group::Beacon, time, {{5, 7.0}});
+    ChartView chart;
+    chart.resize(689, 289);
+    chart.SetTimeAxis(true);
+    EXPECT_EQ(chart.PassGap(), 600);
+    const std::pair<double, int> cases[] = {{600, 2}, {300, 2}, {299, 3}, {1e9, 0}};
+    for (const auto& [gap, breaks] : cases) {
+        SCOPED_TRACE(gap);
+        chart.SetPassGap(gap);
+        chart.DrawParameterChart(s, 5, false, '.');
+        int found = 0;
+        KeysOf(chart.Plot()->plottable(0), &found);
+        EXPECT_EQ(found, breaks);
+        chart.DrawParameterChart(s, 5, true, '.');  // bars stay bars, never broken
+        found = 0;
+        KeysOf(chart.Plot()->plottable(0), &found);
+        EXPECT_EQ(found, 0);
+    }
+}
+
+TEST(TimeAxis, IsOnByDefaultForTheArchiveAndLiveAndRememberedPerKindOfLoad) {
+    const QString files = QString::fromLatin1(kChartTimeAxisKey),
+                  archive = QString::fromLatin1(kChartTimeAxisArchiveKey);
+    QSettings().remove(files);
+    QSettings().remove(archive);
+    ChartView chart;
+    QAction* item = AddTimeAxisOption(chart);
+    TimeAxisChoice* choice = TimeAxisChoiceOf(chart);
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(item->shortcut(), QKeySequence("Ctrl+U"));
+    QCheckBox box;
+    choice->AddBox(&box);
+    EXPECT_FALSE(box.isChecked());
+
+    choice->UseFor(ChartOrigin::ArchiveOrLive);
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(box.isChecked());
+    EXPECT_TRUE(chart.TimeAxis());
+    box.setChecked(false);  // the box is the item
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(chart.TimeAxis());
+    EXPECT_FALSE(QSettings().value(archive).toBool());
+
+    choice->UseFor(ChartOrigin::CaptureFiles);
+    EXPECT_FALSE(chart.TimeAxis());
+    item->setChecked(true);
+    choice->UseFor(ChartOrigin::ArchiveOrLive);
+    EXPECT_FALSE(chart.TimeAxis());
+    choice->UseFor(ChartOrigin::CaptureFiles);
+    EXPECT_TRUE(chart.TimeAxis());
+    QSettings().remove(files);
+    QSettings().remove(archive);
 }
 
 TEST(TimeAxis, TheMenuItemIsOffAtFirstAndRemembered) {

@@ -33,9 +33,6 @@ bool IsParameter(int index) {
     return index >= 0 && index < kParameterCount;
 }
 
-// A line is broken where records lie more than this many usual gaps apart (between passes).
-constexpr double kLineBreakGaps = 10;
-
 // Sorts the points by time (a triple's records stand in record order) and, for `breakAfter` > 0,
 // puts a gap (a NaN value, which a line does not cross) between points further apart than that.
 void InTimeOrder(QVector<double>& keys, QVector<double>& values, double breakAfter) {
@@ -89,6 +86,7 @@ ChartView::ChartView(QWidget* parent)
     series_[0].fill = QColor(0, 90, 200);
     series_[1].fill = QColor(200, 40, 40);
     series_[2].fill = QColor(0, 150, 60);
+    series_[3].fill = QColor(150, 90, 0);
 
     ticker_->SetRows(rowLabels_);
     QCPAxis* x = plot_->xAxis;
@@ -134,7 +132,7 @@ void ChartView::resizeEvent(QResizeEvent*) {
 void ChartView::FitPlot() {
     // A widget not yet shown gets its resize events only when first shown, so the plot is also
     // fitted before every replot: drawing and measuring then use the size already set.
-    if (plot_->viewport() == rect()) return;
+    if (holdSize_ || plot_->viewport() == rect()) return;
     plot_->setGeometry(rect());
     plot_->setViewport(rect());
 }
@@ -145,7 +143,8 @@ std::optional<QString> ChartView::DrawParameterChart(const DecoderState& state, 
     rows_ = state.Count(GroupOf(index));
     columns_ = 1;
     series_[0].legend = CaptionOf(index);
-    parameters_ = {index, -1, -1};
+    parameters_ = {index, -1, -1, -1};
+    unitAxes_ = false;
     labelStep_ = SingleChartLabelStep(rows_);
     automaticUpTo_ = 100;
     zoomDivisor_ = 50;
@@ -183,6 +182,11 @@ std::optional<QString> ChartView::SwitchBars(const DecoderState& state, int inde
                                              char decimalSeparator) {
     const bool held = singleHeld_ && IsParameter(index) && parameters_[0] == index &&
                       separator_ == decimalSeparator && rows_ == state.Count(GroupOf(index));
+    if (unitAxes_ && IsParameter(index) && rows_ == state.Count(GroupOf(index))) {
+        type_ = bars ? ChartType::Bars : ChartType::Line;  // an overlay switches in place
+        Render();
+        return std::nullopt;
+    }
     if (!held) return DrawParameterChart(state, index, bars, decimalSeparator);
     type_ = bars ? ChartType::Bars : ChartType::Line;
     series_[0].penWidth = bars ? 1 : 30;
@@ -191,20 +195,58 @@ std::optional<QString> ChartView::SwitchBars(const DecoderState& state, int inde
 }
 
 void ChartView::DrawXyzChart(const DecoderState& state, XyzTriple triple) {
-    const std::array<int, kMaxSeries> members{triple.x, triple.y, triple.z};
+    const std::vector<int> members{triple.x, triple.y, triple.z};
     if (!std::all_of(members.begin(), members.end(), IsParameter)) return;
-    const Group group = GroupOf(triple.x);
-    rows_ = state.Count(group);
-    columns_ = kMaxSeries;
-    labelStep_ = TripleChartLabelStep(rows_);
-    automaticUpTo_ = 40;
-    zoomDivisor_ = 40;
     series_[0].fill = QColor(70, 130, 180);
     series_[1].fill = QColor(34, 139, 34);
     series_[2].fill = QColor(176, 48, 96);
     for (std::size_t s = 0; s < members.size(); ++s)
         series_[s].legend = CaptionOf(members[s]);
-    parameters_ = members;
+    unitAxes_ = false;
+    FillByRecords(state, GroupOf(triple.x), members, false);
+}
+
+void ChartView::DrawOverlayChart(const DecoderState& state, const std::vector<int>& parameters) {
+    std::vector<int> members;
+    for (int p : parameters)
+        if (IsParameter(p) && members.size() < kMaxSeries &&
+            (members.empty() || GroupOf(p) == GroupOf(members.front())) &&
+            std::find(members.begin(), members.end(), p) == members.end())
+            members.push_back(p);
+    if (members.size() < 2) return;
+    static const QColor kColours[kMaxSeries] = {QColor(0, 90, 200), QColor(200, 40, 40),
+                                                QColor(0, 150, 60), QColor(150, 90, 0)};
+    for (std::size_t s = 0; s < members.size(); ++s) {
+        const std::string_view unit = ParameterCatalogue[static_cast<std::size_t>(members[s])].unit;
+        series_[s].fill = kColours[s];
+        series_[s].legend = CaptionOf(members[s]);
+        if (!unit.empty())
+            series_[s].legend +=
+                " (" + QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size())) + ")";
+    }
+    unitAxes_ = true;
+    FillByRecords(state, GroupOf(members.front()), members, false);
+}
+
+void ChartView::DrawMagnitudeChart(const DecoderState& state, XyzTriple triple) {
+    const std::vector<int> members{triple.x, triple.y, triple.z};
+    if (!std::all_of(members.begin(), members.end(), IsParameter)) return;
+    series_[0].fill = QColor(70, 130, 180);
+    series_[0].legend = QStringLiteral("|B| (%1, %2, %3)")
+                            .arg(CaptionOf(triple.x), CaptionOf(triple.y), CaptionOf(triple.z));
+    unitAxes_ = false;
+    FillByRecords(state, GroupOf(triple.x), members, true);
+}
+
+void ChartView::FillByRecords(const DecoderState& state, Group group,
+                              const std::vector<int>& members, bool magnitude) {
+    rows_ = state.Count(group);
+    columns_ = magnitude ? 1 : static_cast<int>(members.size());
+    labelStep_ = TripleChartLabelStep(rows_);
+    automaticUpTo_ = 40;
+    zoomDivisor_ = 40;
+    parameters_ = {-1, -1, -1, -1};
+    if (!magnitude) std::copy(members.begin(), members.end(), parameters_.begin());
 
     auto labels = std::make_shared<RowLabelTexts>();
     labels->Reserve(static_cast<std::size_t>(rows_));
@@ -217,8 +259,17 @@ void ChartView::DrawXyzChart(const DecoderState& state, XyzTriple triple) {
     for (qint64 r = 1; r <= rows_; ++r) {
         const TelemetryRecord* record = state.ValidRecord(group, r);
         if (record == nullptr) record = &TelemetryRecord::Empty();
-        for (std::size_t s = 0; s < members.size(); ++s)
-            grid_[s].push_back(record->Value[static_cast<std::size_t>(members[s])]);
+        if (magnitude) {
+            double sum = 0;
+            for (int m : members) {
+                const double v = record->Value[static_cast<std::size_t>(m)];
+                sum += v * v;
+            }
+            grid_[0].push_back(std::sqrt(sum));
+        } else {
+            for (std::size_t s = 0; s < members.size(); ++s)
+                grid_[s].push_back(record->Value[static_cast<std::size_t>(members[s])]);
+        }
         labels->Add(RowLabelOf(record->Time));
         times_.push_back(UtcSeconds(record->Time));
     }
@@ -228,10 +279,51 @@ void ChartView::DrawXyzChart(const DecoderState& state, XyzTriple triple) {
     Render();
 }
 
+QStringList ChartView::AxisUnits() const {
+    return axisUnits_;
+}
+
 void ChartView::SetTimeAxis(bool on) {
     if (on == timeAxis_) return;
     timeAxis_ = on;
     Render();
+}
+
+void ChartView::SetPassGap(double seconds) {
+    if (!(seconds > 0) || seconds == passGap_) return;
+    passGap_ = seconds;
+    if (timeAxis_ && type_ == ChartType::Line) Render();
+}
+
+void ChartView::ReadTimes() const {
+    if (!timesPending_) return;
+    times_.reserve(sorted_.size());
+    for (const SortedPoint p : sorted_)
+        times_.push_back(UtcSeconds(p.Time()));
+    timesPending_ = false;
+}
+
+void ChartView::SetValueRange(std::optional<std::pair<double, double>> range) {
+    if (range && !(range->first < range->second)) return;
+    valueRange_ = range;
+    Render();
+}
+
+std::vector<std::size_t> ChartView::PlottedRows() const {
+    std::vector<std::size_t> rows;
+    rows.reserve(keys_.size());
+    for (std::size_t r = 0; r < keys_.size(); ++r)
+        if (!std::isnan(keys_[r])) rows.push_back(r);
+    if (timeAxis_)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [this](std::size_t a, std::size_t b) { return keys_[a] < keys_[b]; });
+    return rows;
+}
+
+std::optional<std::int64_t> ChartView::RowTimeMs(std::size_t row) const {
+    ReadTimes();
+    if (row >= times_.size() || !std::isfinite(times_[row])) return std::nullopt;
+    return std::llround(times_[row] * 1000);
 }
 
 std::vector<QString> ChartView::RowLabels() const {
@@ -256,27 +348,26 @@ void ChartView::Render() {
     const auto rowCount = static_cast<std::size_t>(rows_);
     keys_.assign(rowCount, qQNaN());
     double gap = 1;
-    if (timeAxis_ && timesPending_) {
-        times_.reserve(sorted_.size());
-        for (const SortedPoint p : sorted_)
-            times_.push_back(UtcSeconds(p.Time()));
-        timesPending_ = false;
-    }
+    if (timeAxis_) ReadTimes();
     if (timeAxis_) {
         x->setTicker(timeTicker_);
         x->setTickLabelRotation(0);
+        x->setLabel(QStringLiteral("UTC"));
         std::copy_n(times_.begin(), std::min(rowCount, times_.size()), keys_.begin());
         gap = TypicalGap(keys_);
         double first = qInf(), last = -qInf();
         for (double k : keys_)
             if (std::isfinite(k)) first = std::min(first, k), last = std::max(last, k);
         if (!(first <= last)) first = last = 0;
+        firstKey_ = first;
+        lastKey_ = last;
         wholeLower_ = first - gap / 2;
         wholeUpper_ = last + gap / 2;
         narrowest_ = std::min(2 * gap, wholeUpper_ - wholeLower_);
     } else {
         x->setTicker(ticker_);
         x->setTickLabelRotation(-90);
+        x->setLabel(QString());
         for (std::size_t r = 0; r < rowCount; ++r)
             keys_[r] = static_cast<double>(r + 1);
         wholeLower_ = 0.5;
@@ -291,9 +382,49 @@ void ChartView::Render() {
         barsGroup_->setSpacingType(QCPBarsGroup::stAbsolute);
         barsGroup_->setSpacing(0);
     }
-    double low = bars ? 0 : qInf(), high = bars ? 0 : -qInf();
+    // Bars stand on 0 unless limits are shown: then the range follows the values, as a line's
+    // does, so that the bands are not squeezed into a strip above 0.
+    bool anyLimits = false;
+    for (int s = 0; s < columns_ && limits_; ++s) {
+        const int p = parameters_[static_cast<std::size_t>(s)];
+        anyLimits = anyLimits || (IsParameter(p) && limits_->For(p).Any());
+    }
+    const bool fromZero = bars && !anyLimits;
+    // The value axis of each series: the one axis, or one per unit for an overlay.
+    for (QCPAxis* axis : extraAxes_)
+        plot_->axisRect()->removeAxis(axis);
+    extraAxes_.clear();
+    axisUnits_.clear();
+    std::array<int, kMaxSeries> axisOf{};
+    std::vector<QCPAxis*> axes{plot_->yAxis};
+    for (int s = 0; s < columns_ && unitAxes_; ++s) {
+        const int p = parameters_[static_cast<std::size_t>(s)];
+        const std::string_view u = IsParameter(p)
+                                       ? ParameterCatalogue[static_cast<std::size_t>(p)].unit
+                                       : std::string_view();
+        const QString unit = QString::fromUtf8(u.data(), static_cast<qsizetype>(u.size()));
+        qsizetype at = axisUnits_.indexOf(unit);
+        if (at < 0) {
+            at = axisUnits_.size();
+            axisUnits_ << unit;
+            if (at > 0) {
+                QCPAxis* axis = plot_->axisRect()->addAxis(QCPAxis::atLeft);
+                axis->setLabel(unit);
+                extraAxes_.push_back(axis);
+                axes.push_back(axis);
+            }
+        }
+        axisOf[static_cast<std::size_t>(s)] = static_cast<int>(at);
+    }
+    plot_->yAxis->setLabel(unitAxes_ ? axisUnits_.value(0) : QString());
+    std::vector<double> lows(axes.size(), fromZero ? 0 : qInf()),
+        highs(axes.size(), fromZero ? 0 : -qInf());
     for (int s = 0; s < columns_; ++s) {
         const SeriesSettings& settings = series_[static_cast<std::size_t>(s)];
+        const auto a = static_cast<std::size_t>(axisOf[static_cast<std::size_t>(s)]);
+        QCPAxis* valueAxis = axes[a];
+        double& low = lows[a];
+        double& high = highs[a];
         const std::vector<double>& column = grid_[static_cast<std::size_t>(s)];
         QVector<double> keys, values;
         keys.reserve(static_cast<qsizetype>(column.size()));
@@ -307,17 +438,17 @@ void ChartView::Render() {
             low = std::min(low, v);
             high = std::max(high, v);
         }
-        if (timeAxis_) InTimeOrder(keys, values, bars ? 0 : kLineBreakGaps * gap);
+        if (timeAxis_) InTimeOrder(keys, values, bars ? 0 : passGap_);
         const QPen pen(settings.fill, PenPixels(settings.penWidth));
         if (!bars) {
-            QCPGraph* line = plot_->addGraph();
+            QCPGraph* line = plot_->addGraph(plot_->xAxis, valueAxis);
             line->setName(settings.legend);
             line->setPen(pen);
             line->setAdaptiveSampling(true);  // a million records draw as fast as a few
             line->setData(keys, values, true);
             continue;
         }
-        auto* bar = new QCPBars(plot_->xAxis, plot_->yAxis);
+        auto* bar = new QCPBars(plot_->xAxis, valueAxis);
         bar->setName(settings.legend);
         bar->setPen(QPen(settings.fill.darker(130), PenPixels(settings.penWidth)));
         bar->setBrush(settings.fill);
@@ -332,21 +463,26 @@ void ChartView::Render() {
         QVector<double> shifted(keys);
         for (double& k : shifted)
             k += offset;
-        QCPGraph* impulse = plot_->addGraph();
+        QCPGraph* impulse = plot_->addGraph(plot_->xAxis, valueAxis);
         impulse->setLineStyle(QCPGraph::lsImpulse);
         impulse->setPen(QPen(settings.fill, 1));
         impulse->setAntialiased(false);
         impulse->removeFromLegend();
         impulse->setData(shifted, values, true);
     }
-    if (!(low <= high)) low = high = 0;  // no finite value
-    const double margin = high > low ? (high - low) * 0.05 : 1.0;
-    plot_->yAxis->setRange(low - (bars && low == 0 ? 0 : margin), high + margin);
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+        double low = lows[a], high = highs[a];
+        if (!(low <= high)) low = high = 0;  // no finite value
+        const double margin = high > low ? (high - low) * 0.05 : 1.0;
+        axes[a]->setRange(low - (fromZero && low == 0 ? 0 : margin), high + margin);
+    }
+    if (valueRange_) plot_->yAxis->setRange(valueRange_->first, valueRange_->second);
     if (limits_) {
+        // Bands and lines stand on the first value axis: its series' limits are shown.
         std::vector<LimitedSeries> limited;
         for (int s = 0; s < columns_; ++s) {
             const int p = parameters_[static_cast<std::size_t>(s)];
-            if (!IsParameter(p)) continue;
+            if (!IsParameter(p) || axisOf[static_cast<std::size_t>(s)] != 0) continue;
             limited.push_back({&limits_->For(p), &grid_[static_cast<std::size_t>(s)],
                                bars ? (s - (columns_ - 1) / 2.0) * barWidthRows_ : 0.0,
                                bars ? barWidthRows_ : 0.0, &keys_});
@@ -392,6 +528,12 @@ void ChartView::UpdateShownDetail() {
     // The label step and the bar style depend on the width of the plot area, which the replot
     // only knows after its layout pass: lay out once ahead with the current size.
     FitPlot();
+    if (timeAxis_) {
+        // The records shown, not the margin around them, decide whether dates are needed.
+        const QCPRange shown = plot_->xAxis->range();
+        ShowDatesFor(*timeTicker_,
+                     QCPRange(std::max(shown.lower, firstKey_), std::min(shown.upper, lastKey_)));
+    }
     // The pass measures the labels the ticker makes now, and a step left from a shorter chart (1
     // at first) would measure every row's label. The step for the last layout's width is near
     // enough: the x labels only set the bottom margin, not the width measured here.

@@ -36,6 +36,8 @@ bool KeyStateTracker::eventFilter(QObject* watched, QEvent* event) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Shift && !key->isAutoRepeat())
                 Set(TrackedKey::Shift, event->type() == QEvent::KeyPress);
+            if (key->key() == Qt::Key_Control && !key->isAutoRepeat())
+                Set(TrackedKey::Control, event->type() == QEvent::KeyPress);
             break;
         }
         case QEvent::MouseButtonPress:
@@ -43,6 +45,7 @@ bool KeyStateTracker::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             Set(TrackedKey::Shift, mouse->modifiers().testFlag(Qt::ShiftModifier));
+            Set(TrackedKey::Control, mouse->modifiers().testFlag(Qt::ControlModifier));
             // buttons() is the state after the event: down on a press, up on its release.
             Set(TrackedKey::RightButton, mouse->buttons().testFlag(Qt::RightButton));
             break;
@@ -53,6 +56,7 @@ bool KeyStateTracker::eventFilter(QObject* watched, QEvent* event) {
                 Qt::ApplicationActive) {
                 Set(TrackedKey::Shift, false);
                 Set(TrackedKey::RightButton, false);
+                Set(TrackedKey::Control, false);
             }
             break;
         default:

@@ -11,7 +11,7 @@ class QEvent;
 
 namespace nimbra::ui {
 
-enum class TrackedKey { Shift, RightButton };
+enum class TrackedKey { Shift, RightButton, Control };
 
 class KeyStateTracker : public QObject {
     Q_OBJECT
@@ -39,7 +39,7 @@ class KeyStateTracker : public QObject {
     const KeyState& state(TrackedKey key) const { return keys_[static_cast<std::size_t>(key)]; }
     void Set(TrackedKey key, bool down);
 
-    std::array<KeyState, 2> keys_{};
+    std::array<KeyState, 3> keys_{};
 };
 
 }  // namespace nimbra::ui

@@ -2,6 +2,7 @@
 #include "ui/chart/time_axis.h"
 
 #include <chrono>
+#include <cmath>
 #include <limits>
 
 namespace nimbra::ui {
@@ -44,6 +45,19 @@ QSharedPointer<QCPAxisTickerDateTime> MakeUtcTicker() {
     ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss\nyyyy-MM-dd"));
     ticker->setTickCount(6);
     return ticker;
+}
+
+QString TickFormatFor(const QCPRange& shown) {
+    constexpr double kDay = 86400;
+    if (shown.size() > 31 * kDay) return QStringLiteral("yyyy-MM-dd");
+    if (std::floor(shown.lower / kDay) != std::floor(shown.upper / kDay))
+        return QStringLiteral("HH:mm:ss\nyyyy-MM-dd");
+    return QStringLiteral("HH:mm:ss");
+}
+
+void ShowDatesFor(QCPAxisTickerDateTime& ticker, const QCPRange& shown) {
+    const QString format = TickFormatFor(shown);
+    if (ticker.dateTimeFormat() != format) ticker.setDateTimeFormat(format);
 }
 
 }  // namespace nimbra::ui

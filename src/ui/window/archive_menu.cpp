@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "archive/archive_load.h"
+#include "archive/passes.h"
 #include "ui/window/archive_dialog.h"
 #include "ui/window/live_view.h"
 #include "ui/window/look.h"
@@ -56,11 +57,19 @@ ArchiveMenu::ArchiveMenu(QMainWindow& window, QMenu* file, QAction* before, Deco
 
     chooseRange = [this](const QStringList& sources) -> std::optional<ArchiveRange> {
         ArchiveRangeDialog dialog(sources, QDateTime::currentDateTimeUtc(), &window_);
+        if (choosing_) {
+            if (auto passes = ListPasses(*choosing_, {})) dialog.SetPasses(*passes);
+        }
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         ArchiveRange range;
         range.fromMs = Millis(dialog.From());
         range.toMs = Millis(dialog.To());
         if (range.toMs) *range.toMs += 999;  // the whole last second
+        range.spans = dialog.ChosenPasses();
+        if (!range.spans.empty()) {  // the passes chosen instead of the range
+            range.fromMs = range.spans.back().first;
+            range.toMs = range.spans.front().second;
+        }
         for (const QString& s : dialog.ChosenSources())
             range.sources.push_back(ToPath(s));
         return range;
@@ -268,7 +277,9 @@ void ArchiveMenu::RunOpenArchive() {
         for (const auto& s : info->sources)
             sources << FromPath(s.source);
     if (!chooseRange) return;
+    choosing_ = archive.get();
     const std::optional<ArchiveRange> range = chooseRange(sources);
+    choosing_ = nullptr;
     if (!range) return;
 
     // The name goes in the folder of the last capture opened, else the home folder; it is

@@ -98,6 +98,7 @@ class ArchiveMenu {
     QString lastOpenProblem_;
     std::unique_ptr<ReceptionMerger> merger_;
     std::unique_ptr<Archive> rangeArchive_;  // the archive the shown load came from
+    Archive* choosing_ = nullptr;            // the archive chooseRange picks from, while it runs
     ArchiveLoadResult rangeLoad_;
     std::unique_ptr<ReceptionMerger> merged_;  // the receptions the shown merging load decoded
     RecordOrigins mergedOrigins_;

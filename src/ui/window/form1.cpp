@@ -24,6 +24,7 @@
 #include "ui/window/configuration.h"
 #include "ui/window/connect_dialog.h"
 #include "ui/window/debug_tab.h"
+#include "ui/window/fitted_text.h"
 #include "ui/window/image_tab.h"
 #include "ui/window/info_window.h"
 #include "ui/window/live_view.h"
@@ -35,6 +36,7 @@
 #include "ui/window/pictures_view.h"
 #include "ui/window/remembered.h"
 #include "ui/window/satellite_picture.h"
+#include "ui/window/window_growth.h"
 #include "ui/window/window_limits.h"
 
 namespace nimbra::ui {
@@ -61,7 +63,8 @@ QMenu* FileMenu(QAction* item) {
 
 Form1::Form1(const QString& programFolder, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+                              Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                              Qt::WindowCloseButtonHint) {
     setObjectName("Form1");
     setWindowTitle(QString::fromLatin1(kCaption));
     setWindowIcon(SatelliteIcon());
@@ -130,6 +133,8 @@ Form1::Form1(const QString& programFolder, QWidget* parent)
     ConnectLimits();
     ConnectFrameView();
     AttachChartsAndScreenshot(*this);
+    LetWindowGrow(*this);
+    KeepTextWhole(c_.Text2);
 }
 
 Form1::~Form1() = default;
@@ -165,7 +170,10 @@ void Form1::ConnectControls() {
     connect(c_.MnuOpenCSV, &QAction::triggered, this, [open] { open(CaptureKind::Satnogs); });
     connect(c_.MnuConnectKiss, &QAction::triggered, this, [this] { live_->Connect(); });
     connect(c_.MnuDisconnect, &QAction::triggered, this, [this] { live_->Disconnect(); });
-    live_->onActiveChanged = [this](bool active) { c_.MnuDisconnect->setEnabled(active); };
+    live_->onActiveChanged = [this](bool active) {
+        c_.MnuDisconnect->setEnabled(active);
+        if (active && recordsFrom) recordsFrom(false);
+    };
     archive_->FollowLive(*live_);
     share_->FollowLive(*live_);
     connect(c_.MenuFileExit, &QAction::triggered, this, [this] { LeaveProgram(); });
@@ -180,6 +188,7 @@ void Form1::ConnectControls() {
               c_.WriteTLMFile})
             a->setEnabled(!loading);
         archive_->OpenArchive()->setEnabled(!loading);
+        if (loading && recordsFrom) recordsFrom(open_->FromFiles());
         if (!loading) {
             ShowCaptureInTitle();
             AddLimitsSummary();

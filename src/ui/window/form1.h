@@ -51,6 +51,9 @@ class Form1 : public QMainWindow {
     std::function<void()> check1Clicked;       // "B" ticked or cleared
     std::function<void()> command1Clicked;     // "S" clicked
     std::function<void()> limitsChanged;       // the limits were saved from the dialog
+    // The records shown from now on come from capture files (true), or from the archive or a
+    // live session (false): told as a load or a session starts.
+    std::function<void(bool fromCaptureFiles)> recordsFrom;
 
     DecoderState& State() { return state_; }
     PicturesView& ImagePictures();  // the assembled pictures on the image tab

@@ -315,12 +315,11 @@ Form1Controls BuildForm1(QMainWindow& window) {
     Form1Controls c;
     c.client = new QWidget(&window);
     c.client->setObjectName("Form1_client");
-    c.client->setFixedSize(Px(kClientWidth), Px(kClientHeight));
+    c.client->resize(Px(kClientWidth), Px(kClientHeight));  // and its smallest: see WindowGrowth
     c.client->setAutoFillBackground(true);
     window.setCentralWidget(c.client);
     BuildClientArea(c);
     BuildMenus(window, c);
-    window.layout()->setSizeConstraint(QLayout::SetFixedSize);
     return c;
 }
 

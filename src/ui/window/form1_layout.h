@@ -72,7 +72,7 @@ struct Form1Controls {
     QAction* MnuInfo = nullptr;
 };
 
-// Lays out the client area (fixed at 720 x 657 pixels) and the menu bar of `window`.
+// Lays out the client area (720 x 657 pixels at first) and the menu bar of `window`.
 Form1Controls BuildForm1(QMainWindow& window);
 
 }  // namespace nimbra::ui

@@ -103,6 +103,7 @@ void OpenCommands::LoadPaths(const QStringList& paths) {
 
 void OpenCommands::Load(std::vector<Item> items) {
     loading_ = true;
+    fromFiles_ = true;
     abort_ = false;
     timings_ = {};
     QElapsedTimer whole;
@@ -251,6 +252,7 @@ QString OpenCommands::ShowDecoded() {
 void OpenCommands::LoadDecoded(const QString& name, const std::function<QString()>& decode) {
     if (loading_) return;
     loading_ = true;
+    fromFiles_ = false;
     if (onLoadingChanged) onLoadingChanged(true);
     list3_.clear();
     panel_.InitParameterPanel();

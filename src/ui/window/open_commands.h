@@ -44,6 +44,8 @@ class OpenCommands {
     void LoadPaths(const QStringList& paths);
 
     bool Loading() const { return loading_; }
+    // Whether the running (or last) load reads capture files, not frames from elsewhere.
+    bool FromFiles() const { return fromFiles_; }
     // Stops a running load at its next sign of life; used when the program is left.
     void Abort() { abort_ = true; }
     // The paths of the last load, in the order they were read.
@@ -89,6 +91,7 @@ class OpenCommands {
     const WindowSeams& seams_;
     QStringList list3_;
     bool loading_ = false;
+    bool fromFiles_ = true;
     bool abort_ = false;
     LoadTimings timings_;
 };
