@@ -90,6 +90,13 @@ bool HasLog(const std::string& path) {
     return !ec && size > 0;
 }
 
+// Whether another connection may have the archive open: its log or shared memory lies beside
+// it (SQLite removes both when the last connection closes).
+bool InUse(const std::string& path) {
+    std::error_code ec;
+    return HasLog(path) || std::filesystem::exists(path + "-shm", ec);
+}
+
 }  // namespace
 
 std::string DefaultArchivePath() {
@@ -120,6 +127,7 @@ std::unique_ptr<Archive> Archive::Open(const std::string& path, std::string& err
             return nullptr;
         }
     }
+    a->alone_ = exists && !InUse(path);
     Access access = options.readOnly || (exists && ::access(path.c_str(), W_OK) != 0)
                         ? Access::Read
                         : Access::Write;
@@ -171,9 +179,10 @@ void Archive::Connect(Access access, const Options& options) {
     sql::Database& db = *db_;
     sqlite3_busy_timeout(db.handle(), kBusyMs);
     archive_schema::CheckOwnership(db);  // reads the header: a damaged file fails here
-    if (!HasLog(path_)) {
+    if (alone_ && !HasLog(path_) && db.QueryInt("PRAGMA user_version") > 0) {
         // A file cut short (a copy broken off, a disk error) holds fewer pages than its header
-        // counts: nothing is written into it, and reading it would fail on the way.
+        // counts: nothing is written into it, and reading it would fail on the way. (Only
+        // when nobody else had it open: a file being created or written may look so.)
         std::error_code ec;
         const auto size = std::filesystem::file_size(path_, ec);
         const auto pages = db.QueryInt("PRAGMA page_count");

@@ -257,6 +257,7 @@ class Archive {
 
     std::string path_;
     bool readOnly_ = false;
+    bool alone_ = false;  // no other connection had the file open when it was opened
     std::string error_;
     bool failed_ = false;
     std::unique_ptr<sql::Database> db_;

@@ -254,7 +254,10 @@ TEST(ArchiveFaults, TwoLoadsCreatingOneArchiveBothLand) {
                 if (read(go[0], &byte, 1) != 0) _exit(10);  // all start when the pipe closes
                 std::string error;
                 auto a = Archive::Open(path, error);
-                if (!a) _exit(11);
+                if (!a) {
+                    std::fprintf(stderr, "%s\n", error.c_str());  // the test's output says why
+                    _exit(11);
+                }
                 for (int i = 0; i < kFrames; ++i)
                     if (a->Add(At(FrameOf(38, c * 1000 + i), kDay + i * 1000), "s") !=
                         AddOutcome::New)
