@@ -46,6 +46,7 @@ ArchiveRangeDialog::ArchiveRangeDialog(const QStringList& sources, const QDateTi
     }
     passes_ = new QTreeWidget(this);
     passes_->setObjectName(QStringLiteral("passes"));
+    passes_->setAccessibleName(QStringLiteral("Passes"));
     passes_->setRootIsDecorated(false);
     passes_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     passes_->setHeaderLabels({QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"),

@@ -34,6 +34,7 @@ QCheckBox* AddTimeAxisControls(Form1& form, ChartView& chart, QMenu*& viewMenu) 
     QMenuBar* bar = form.menuBar();
     auto* view = new QMenu(QStringLiteral("&View"), bar);
     view->setObjectName(QStringLiteral("MnuView"));
+    view->setAccessibleName(QStringLiteral("View"));  // a menu's name is not taken from its title
     view->addAction(item);
     QAction* before = nullptr;
     for (QMenu* menu : bar->findChildren<QMenu*>(QStringLiteral("MnuLimitsMenu")))
