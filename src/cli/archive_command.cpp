@@ -161,15 +161,18 @@ void ArchiveCommand::AddCounts(RunSummary& summary) const {
     if (options_.archive.dedup) summary.moreCounts.emplace_back("duplicates", merger_.Duplicates());
 }
 
-int RunArchiveInfo(const Options& options) {
+std::unique_ptr<Archive> OpenArchiveToRead(const Options& options) {
     std::string error;
     Archive::Options open;
     open.readOnly = true;
     auto archive = Archive::Open(options.archive.path, error, open);
-    if (!archive) {
-        std::cerr << "nimbra-cli: " << error << "\n";
-        return 1;
-    }
+    if (!archive) std::cerr << "nimbra-cli: " << error << "\n";
+    return archive;
+}
+
+int RunArchiveInfo(const Options& options) {
+    auto archive = OpenArchiveToRead(options);
+    if (!archive) return 1;
     const auto info = archive->Info();
     if (!info) {
         std::cerr << "nimbra-cli: " << archive->Error() << "\n";
@@ -198,14 +201,8 @@ int RunArchiveInfo(const Options& options) {
 }
 
 int RunArchiveCheck(const Options& options) {
-    std::string error;
-    Archive::Options open;
-    open.readOnly = true;
-    auto archive = Archive::Open(options.archive.path, error, open);
-    if (!archive) {
-        std::cerr << "nimbra-cli: " << error << "\n";
-        return 1;
-    }
+    auto archive = OpenArchiveToRead(options);
+    if (!archive) return 1;
     const CheckReport report = archive->Check();
     std::cout << "Archive: " << archive->Path() << "\n";
     for (const auto& line : report.sqlite)

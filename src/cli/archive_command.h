@@ -1,5 +1,6 @@
 // The command line's archive work around one load: the archive opened beside the readers, the
-// frames of a live session, the merging of duplicate copies, the load of a range from the archive, and their summary lines.
+// frames of a live session, the merging of duplicate copies, the load of a range from the archive,
+// and their summary lines.
 #pragma once
 
 #include <functional>
@@ -63,6 +64,9 @@ class ArchiveCommand {
 };
 
 // nimbra-cli --archive DB --info.
+// The archive of --archive opened to read; nothing, and why on standard error, when it cannot be.
+std::unique_ptr<Archive> OpenArchiveToRead(const Options& options);
+
 int RunArchiveInfo(const Options& options);
 // nimbra-cli --archive DB --check: 0 when nothing is damaged, 1 otherwise.
 int RunArchiveCheck(const Options& options);

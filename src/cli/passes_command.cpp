@@ -5,6 +5,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "cli/archive_command.h"
 #include "telemetry/unix_time.h"
 
 namespace nimbra::cli {
@@ -52,14 +53,8 @@ void WritePassJson(const std::vector<Pass>& passes, std::ostream& out) {
 }
 
 int RunArchivePasses(const Options& options) {
-    std::string error;
-    Archive::Options open;
-    open.readOnly = true;
-    auto archive = Archive::Open(options.archive.path, error, open);
-    if (!archive) {
-        std::cerr << "nimbra-cli: " << error << "\n";
-        return 1;
-    }
+    auto archive = OpenArchiveToRead(options);
+    if (!archive) return 1;
     ArchiveRange range;
     range.fromMs = options.archive.fromMs;
     range.toMs = options.archive.toMs;

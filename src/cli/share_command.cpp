@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "archive/archive.h"
+#include "cli/archive_command.h"
 #include "live/live_session.h"
 #include "share/frames_export.h"
 #include "share/satnogs_fetch.h"
@@ -148,14 +149,8 @@ std::optional<FrameKind> FrameKindNamed(const std::string& name) {
 }
 
 int Export(const Options& o) {
-    std::string error;
-    Archive::Options open;
-    open.readOnly = true;
-    auto archive = Archive::Open(o.archive.path, error, open);
-    if (!archive) {
-        std::cerr << "nimbra-cli: " << error << "\n";
-        return 1;
-    }
+    auto archive = OpenArchiveToRead(o);
+    if (!archive) return 1;
     ArchiveRange range;
     range.fromMs = o.archive.fromMs;
     range.toMs = o.archive.toMs;
