@@ -50,7 +50,7 @@ struct DecoderState {
     std::int32_t ImageFrameCount = 0;
     std::int64_t OtherFrameCount = 0;  // non-empty frames of no known length
     // The current file's lines of hex that is not hex (each text reader starts it afresh), and
-    // whether the current frame was read from such hex: decoded as specified, it is no
+    // whether the current frame was read from such hex: decoded as always, it is no
     // reception to keep in the archive.
     NotHexLines NotHex;
     bool FrameNotHex = false;

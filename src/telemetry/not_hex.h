@@ -1,5 +1,5 @@
 // Hex text that is not hex: lines of a text capture (a SatNOGS line, a gr-satellites hex line)
-// whose frame is spelled with characters that are no hex digits. The specified reading still
+// whose frame is spelled with characters that are no hex digits. The readers' reading still
 // turns them into bytes (as zeros); a load counts them per file and says where they are.
 #pragma once
 

@@ -141,7 +141,7 @@ TEST_F(ArchiveCli, RangesInfoAndDefaultName) {
 }
 
 // Input that is not what it claims to be, through every path of the command line: hex that is
-// not hex is decoded as specified, reported and kept out of the archive; a time frame that holds
+// not hex is decoded as always, reported and kept out of the archive; a time frame that holds
 // no valid time leaves its frame untimed in the load, the CSV and the archive alike.
 TEST(ArchiveCliInput, NotHexAndBadTimeFramesInEveryPath) {
     TempDir dir;
@@ -151,7 +151,7 @@ TEST(ArchiveCliInput, NotHexAndBadTimeFramesInEveryPath) {
                                     ToHex(std::string(38, '\x4F')) + "\r\n");
     CliRun run = RunCli(dir, "--archive db.sqlite --log pass.log pass.csv");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("Beacons: 2\n"), std::string::npos) << run.out;  // as specified
+    EXPECT_NE(run.out.find("Beacons: 2\n"), std::string::npos) << run.out;  // as always
     EXPECT_NE(run.out.find("Not hex: pass.csv: 1 line of hex that is not hex (line 2, column 21: "
                            "\"Z\")\n"),
               std::string::npos)

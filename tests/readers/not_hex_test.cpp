@@ -1,4 +1,4 @@
-// Hex text that is not hex: the SatNOGS and gr-satellites readers still read it as specified,
+// Hex text that is not hex: the SatNOGS and gr-satellites readers still read it as they always have,
 // but count its lines per file, say where the first are, note them in the frame log and mark
 // their frames (as each is handed on) so that the archive leaves them out.
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ TEST(NotHex, SatnogsLines) {
         EXPECT_EQ(read.notHex.first[0].character, c.character);
     }
 
-    // The specified reading still stands: "0G" is 00, and the line is a beacon all the same.
+    // The reading stays as it always was: "0G" is 00, and the line is a beacon all the same.
     const Read zeroG =
         ReadCapture(CaptureKind::Satnogs, time + kBeaconHex.substr(0, 72) + "0G0G\r\n");
     EXPECT_EQ(zeroG.beacons, 1);
@@ -127,7 +127,7 @@ TEST(NotHex, GrSatellitesTokens) {
         EXPECT_FALSE(read.marked[0]);
         EXPECT_EQ(read.marked[1], c.column >= 0);
         EXPECT_EQ(read.notHex.count, c.column >= 0 ? 1 : 0);
-        EXPECT_EQ(read.beacons, 2);  // decoded as specified all the same
+        EXPECT_EQ(read.beacons, 2);  // decoded as always all the same
         if (c.column < 0) continue;
         ASSERT_EQ(read.notHex.first.size(), 1u);
         EXPECT_EQ(read.notHex.first[0].line, 11);

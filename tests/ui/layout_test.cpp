@@ -167,7 +167,7 @@ class LayoutTest : public QObject {
             QCOMPARE(text == QColor(192, 192, 192), i == 32 || i == 58);
             // A grey box says why it is grey.
             const QString tip = t.Find<QLineEdit>(QStringLiteral("Text1_%1").arg(i))->toolTip();
-            QCOMPARE(tip.startsWith("Shown in grey as in the station's first layout"),
+            QCOMPARE(tip.startsWith("Shown in grey: read this value with care."),
                      i == 32 || i == 58);
             if (t.window->Option1(i)->toolTip() == QString::fromLatin1(kXyzHint)) ++hints;
         }

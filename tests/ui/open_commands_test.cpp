@@ -253,7 +253,7 @@ class OpenCommandsTest : public QObject {
         QVERIFY(got == expected);
     }
 
-    // Hex that is not hex is decoded as specified, and said: on the status line and, with
+    // Hex that is not hex is decoded as always, and said: on the status line and, with
     // file, line and character, in the load summary.
     void hexThatIsNotHexIsReported() {
         WindowUnderTest t;

@@ -50,8 +50,7 @@ struct PagePlacer {
 // their decoding is the same as their neighbours', so the tip says that, and where they come from.
 QString GreyedValueTip(int i) {
     const QString why = QStringLiteral(
-        "Shown in grey as in the station's first layout, which records no reason for it: read "
-        "this value with care.\n");
+        "Shown in grey: read this value with care.\n");
     if (i == 32)
         return why + QStringLiteral(
                          "WOD Solar Curr comes from frame bytes 26-27 as a signed "
