@@ -91,12 +91,7 @@ void ArchiveCommand::Error(const std::string& text) {
     errors_.push_back(text);
 }
 
-ArchiveRange ArchiveCommand::Range() const {
-    ArchiveRange range;
-    range.fromMs = options_.archive.fromMs;
-    range.toMs = options_.archive.toMs;
-    return range;
-}
+ArchiveRange ArchiveCommand::Range() const { return RangeOf(options_); }
 
 std::optional<std::string> ArchiveCommand::RangeLoadName() {
     if (!options_.files.empty() || !options_.live.empty() || !archive_) return std::nullopt;
@@ -159,6 +154,13 @@ void ArchiveCommand::AddCounts(RunSummary& summary) const {
                                         static_cast<std::int64_t>(feeder_->Completed().size()));
     }
     if (options_.archive.dedup) summary.moreCounts.emplace_back("duplicates", merger_.Duplicates());
+}
+
+ArchiveRange RangeOf(const Options& options) {
+    ArchiveRange range;
+    range.fromMs = options.archive.fromMs;
+    range.toMs = options.archive.toMs;
+    return range;
 }
 
 std::unique_ptr<Archive> OpenArchiveToRead(const Options& options) {

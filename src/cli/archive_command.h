@@ -64,6 +64,9 @@ class ArchiveCommand {
 };
 
 // nimbra-cli --archive DB --info.
+// The range of --from and --to.
+ArchiveRange RangeOf(const Options& options);
+
 // The archive of --archive opened to read; nothing, and why on standard error, when it cannot be.
 std::unique_ptr<Archive> OpenArchiveToRead(const Options& options);
 

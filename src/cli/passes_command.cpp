@@ -55,9 +55,7 @@ void WritePassJson(const std::vector<Pass>& passes, std::ostream& out) {
 int RunArchivePasses(const Options& options) {
     auto archive = OpenArchiveToRead(options);
     if (!archive) return 1;
-    ArchiveRange range;
-    range.fromMs = options.archive.fromMs;
-    range.toMs = options.archive.toMs;
+    ArchiveRange range = RangeOf(options);
     const auto passes = ListPasses(*archive, range, options.archive.passGapMs);
     if (!passes) {
         std::cerr << "nimbra-cli: " << archive->Error() << "\n";

@@ -151,9 +151,7 @@ std::optional<FrameKind> FrameKindNamed(const std::string& name) {
 int Export(const Options& o) {
     auto archive = OpenArchiveToRead(o);
     if (!archive) return 1;
-    ArchiveRange range;
-    range.fromMs = o.archive.fromMs;
-    range.toMs = o.archive.toMs;
+    ArchiveRange range = RangeOf(o);
     if (!o.share.station.empty()) range.sources.push_back(o.share.station);
     std::optional<FrameKind> kind;
     if (!o.share.frameKind.empty()) kind = FrameKindNamed(o.share.frameKind);
